@@ -1,0 +1,52 @@
+#include "cli/FrontEnd.h"
+
+#include "cli/CommandTable.h"
+#include "cli/Usage.h"
+#include "data/DataMod.h"
+#include "sys/Console.h"
+#include "sys/Failure.h"
+
+#include <stdexcept>
+
+namespace {
+
+// A failure of the console itself ends the run: there is nowhere left to
+// report it but standard error.
+[[noreturn]] void unreportable(const sys::Failure& console, const std::string& lost) {
+  std::string message = std::string("standard output cannot be written (") + console.message() + ")";
+  if (!lost.empty()) message += "; the failure was: " + lost;
+  throw std::runtime_error(message);
+}
+
+}  // namespace
+
+ExitStatus runKestrune(const std::string& title, const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    try {
+      ShowUsage();
+    } catch (const sys::Failure& console) {
+      unreportable(console, "");
+    }
+    return kCompleted;
+  }
+  try {
+    sys::writeConsoleLine("Kestrune " KESTRUNE_VERSION ": Orvane usage audit administration");
+    TfrmDataMod frmDataMod(title);
+    if (CommandHandler handler = findCommand(commandWord(arguments.front()))) {
+      handler(frmDataMod, arguments);
+    } else {
+      ShowUsage();
+    }
+    frmDataMod.tblSystem.close();
+  } catch (const sys::Failure& failure) {
+    // The module has been freed by now, discarding any row left in edit mode.
+    std::string line = std::string("Error: ") + failure.message();
+    try {
+      sys::writeConsoleLine(line);
+    } catch (const sys::Failure& console) {
+      unreportable(console, line);
+    }
+    return kFailed;
+  }
+  return kCompleted;
+}

@@ -1,0 +1,98 @@
+#include "data/Settings.h"
+
+#include "sys/Failure.h"
+#include "sys/SettingsFiles.h"
+
+namespace data {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const char* blanks = " \t\r";
+  std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> applySettingsText(std::string_view text, std::string_view fileName,
+                                           Settings& settings) {
+  std::vector<std::string> warnings;
+  int number = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+    std::string where = std::string(fileName) + ", line " + std::to_string(number) + ": ";
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      warnings.push_back(where + "not of the form Name=Value; ignored");
+      continue;
+    }
+    std::string_view name = trimmed(line.substr(0, equals));
+    std::string_view value = trimmed(line.substr(equals + 1));
+    if (name == "DatabaseUserName") {
+      if (!value.empty()) settings.DatabaseUserName = value;
+    } else if (name == "DatabasePassword") {
+      if (value.empty()) {
+        settings.DatabasePassword.reset();
+      } else {
+        settings.DatabasePassword = std::string(value);
+      }
+    } else {
+      // Said without the value: the line might hold a mistyped password.
+      warnings.push_back(where + "unknown setting '" + std::string(name) + "'; ignored");
+    }
+  }
+  return warnings;
+}
+
+Settings loadSettings(std::vector<std::string>& warnings) {
+  Settings settings;
+  std::optional<std::string> named = sys::environmentValue(kSettingsFileVariable);
+  std::vector<std::string> candidates = named ? std::vector<std::string>{*named}
+                                              : sys::defaultSettingsFiles();
+  for (const std::string& path : candidates) {
+    std::optional<sys::SettingsFileText> file;
+    try {
+      file = sys::readSettingsFile(path);
+    } catch (const sys::Failure& failure) {
+      warnings.push_back("settings file " + path + " cannot be read: " + failure.message());
+      break;
+    }
+    if (!file) {
+      if (named) warnings.push_back("settings file " + path + " named by " + kSettingsFileVariable + " does not exist");
+      continue;
+    }
+    Settings fromFile;
+    std::vector<std::string> fileWarnings = applySettingsText(file->text, path, fromFile);
+    if (fromFile.DatabasePassword && file->readableByOthers) {
+      warnings.push_back("settings file " + path +
+                         " holds a password but can be read by others; it is not used "
+                         "(make it readable by its owner only: chmod 600 " + path + ")");
+      break;
+    }
+    warnings.insert(warnings.end(), fileWarnings.begin(), fileWarnings.end());
+    settings = std::move(fromFile);
+    break;
+  }
+  if (auto user = sys::environmentValue(kUserNameVariable)) settings.DatabaseUserName = *user;
+  if (auto password = sys::environmentValue(kPasswordVariable)) settings.DatabasePassword = *password;
+  return settings;
+}
+
+std::string missingPasswordMessage() {
+  std::string places;
+  for (const std::string& path : sys::defaultSettingsFiles()) {
+    places += (places.empty() ? "" : " or ") + path;
+  }
+  return std::string("No database password is set: put a line DatabasePassword=... in the "
+                     "settings file (") +
+         kSettingsFileVariable + ", else " + places + ") or set the environment variable " +
+         kPasswordVariable;
+}
+
+}  // namespace data

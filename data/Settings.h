@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+// The login settings of the database module.
+struct Settings {
+  std::string DatabaseUserName = "OrvaneProg";
+  std::optional<std::string> DatabasePassword;
+};
+
+// Where the values come from, for the message when the password is missing.
+inline constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
+inline constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
+inline constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
+
+// Applies the lines "Name=Value" of a settings file to `settings`. Blank
+// lines and lines starting with "#" or ";" are comments; blanks around names
+// and values are ignored. Returns a warning for each line it cannot use.
+std::vector<std::string> applySettingsText(std::string_view text, std::string_view fileName,
+                                           Settings& settings);
+
+// The settings as the environment and the settings file give them: the file
+// named by KESTRUNE_SETTINGS, else the first of the default places that
+// exists; the environment variables override the file. A file holding a
+// password that others may read is not used. Warnings go to `warnings`.
+Settings loadSettings(std::vector<std::string>& warnings);
+
+// The message for a login without a password: how to supply one.
+std::string missingPasswordMessage();
+
+}  // namespace data

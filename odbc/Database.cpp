@@ -1,0 +1,65 @@
+#include "odbc/Database.h"
+
+#include "odbc/Diagnostics.h"
+
+#include <cassert>
+
+namespace odbc {
+
+Database::Database(Session& session, std::string alias, std::function<LoginParameters()> login)
+    : session_(session), alias_(std::move(alias)), login_(std::move(login)) {}
+
+Database::Use::Use(Database& database) : database_(&database) { database.acquire(); }
+
+Database::Use::~Use() {
+  if (database_ != nullptr) database_->release();
+}
+
+void Database::acquire() {
+  if (users_ == 0) {
+    LoginParameters login = login_();
+    auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
+                                                   login.password);
+    login.password.assign(login.password.size(), '\0');
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    check(SQLGetInfo(connection->get(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length),
+          SQL_HANDLE_DBC, connection->get(), "SQLGetInfo");
+    quote_ = reinterpret_cast<const char*>(quote);
+    if (quote_ == " ") quote_.clear();  // the data source has no quoting
+    connection_ = std::move(connection);
+  }
+  ++users_;
+}
+
+void Database::release() noexcept {
+  if (--users_ == 0) connection_.reset();
+}
+
+SQLHDBC Database::connection() const {
+  assert(connection_);
+  return connection_->get();
+}
+
+StatementHandle Database::newStatement() const {
+  return StatementHandle::allocate(SQL_HANDLE_DBC, connection());
+}
+
+bool Database::execute(SQLHSTMT statement, const std::string& sql) const {
+  trace_.record(sql);
+  SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                               static_cast<SQLINTEGER>(sql.size()));
+  return checkAllowingNoData(rc, SQL_HANDLE_STMT, statement, "SQLExecDirect");
+}
+
+std::string Database::quoteIdentifier(std::string_view name) const {
+  if (quote_.empty()) return std::string(name);
+  std::string quoted = quote_;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name.compare(i, quote_.size(), quote_) == 0) quoted.append(quote_);  // doubled inside
+    quoted.push_back(name[i]);
+  }
+  return quoted.append(quote_);
+}
+
+}  // namespace odbc

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "odbc/Handles.h"
+#include "odbc/Session.h"
+#include "odbc/StatementTrace.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace odbc {
+
+struct LoginParameters {
+  std::string userName;
+  std::string password;
+};
+
+// A database connection through a data source (the alias). The connection
+// is made when the first table or query needs it and dropped again when
+// none uses it any more.
+class Database {
+ public:
+  // `login` is asked for the parameters each time a connection is made; it
+  // may raise a failure to refuse the login.
+  Database(Session& session, std::string alias, std::function<LoginParameters()> login);
+
+  // Holds the connection open for as long as it lives.
+  class Use {
+   public:
+    explicit Use(Database& database);
+    ~Use();
+    Use(Use&& other) noexcept : database_(std::exchange(other.database_, nullptr)) {}
+    Use& operator=(Use&&) = delete;
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    Database* database_;
+  };
+
+  // The open connection; only while a Use of it exists.
+  SQLHDBC connection() const;
+
+  // A new statement on the open connection.
+  StatementHandle newStatement() const;
+
+  // Records the statement in the trace, then runs it on `statement`.
+  // Returns false when the driver reports that no row was affected
+  // (SQL_NO_DATA), which for an execute is a success.
+  bool execute(SQLHSTMT statement, const std::string& sql) const;
+
+  // An identifier quoted the way the data source wants it.
+  std::string quoteIdentifier(std::string_view name) const;
+
+  StatementTrace& trace() { return trace_; }
+  const StatementTrace& trace() const { return trace_; }
+  const std::string& alias() const { return alias_; }
+
+ private:
+  void acquire();
+  void release() noexcept;
+
+  Session& session_;
+  std::string alias_;
+  std::function<LoginParameters()> login_;
+  StatementTrace trace_;
+  std::unique_ptr<Connection> connection_;
+  std::string quote_;
+  int users_ = 0;
+};
+
+}  // namespace odbc

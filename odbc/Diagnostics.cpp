@@ -1,0 +1,76 @@
+#include "odbc/Diagnostics.h"
+
+#include <algorithm>
+
+namespace odbc {
+namespace {
+
+std::string joinTexts(const std::vector<DiagnosticRecord>& records) {
+  std::string message;
+  for (const DiagnosticRecord& record : records) {
+    if (!message.empty()) message.append("\r\n");
+    message.append(record.text);
+  }
+  return message;
+}
+
+std::string returnCodeName(SQLRETURN rc) {
+  switch (rc) {
+    case SQL_ERROR: return "SQL_ERROR";
+    case SQL_INVALID_HANDLE: return "SQL_INVALID_HANDLE";
+    case SQL_NEED_DATA: return "SQL_NEED_DATA";
+    case SQL_NO_DATA: return "SQL_NO_DATA";
+    case SQL_STILL_EXECUTING: return "SQL_STILL_EXECUTING";
+    default: return std::to_string(rc);
+  }
+}
+
+}  // namespace
+
+DatabaseFailure::DatabaseFailure(std::vector<DiagnosticRecord> records)
+    : sys::Failure(joinTexts(records)), records_(std::move(records)) {}
+
+DatabaseFailure::DatabaseFailure(std::vector<DiagnosticRecord> records, const std::string& fallback)
+    : sys::Failure(records.empty() ? fallback : joinTexts(records)), records_(std::move(records)) {}
+
+std::vector<DiagnosticRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+  std::vector<DiagnosticRecord> records;
+  if (handle == SQL_NULL_HANDLE) return records;
+  for (SQLSMALLINT number = 1;; ++number) {
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER native = 0;
+    std::string text(512, '\0');
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, number, state, &native,
+                                 reinterpret_cast<SQLCHAR*>(text.data()),
+                                 static_cast<SQLSMALLINT>(text.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+      // The text was cut: ask for the same record again with room for all of it.
+      text.assign(static_cast<std::size_t>(length) + 1, '\0');
+      rc = SQLGetDiagRec(handleType, handle, number, state, &native,
+                         reinterpret_cast<SQLCHAR*>(text.data()),
+                         static_cast<SQLSMALLINT>(text.size()), &length);
+    }
+    // SQL_NO_DATA ends the list; anything else but a success is a driver that
+    // cannot tell more, and asking again would not help.
+    if (!succeeded(rc)) break;
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(length < 0 ? 0 : length), text.size() - 1));
+    records.push_back({reinterpret_cast<const char*>(state), native, std::move(text)});
+  }
+  return records;
+}
+
+void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, std::string_view operation) {
+  if (succeeded(rc)) return;
+  throw DatabaseFailure(readDiagnostics(handleType, handle),
+                        std::string(operation) + " failed (" + returnCodeName(rc) + ")");
+}
+
+bool checkAllowingNoData(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
+                         std::string_view operation) {
+  if (rc == SQL_NO_DATA) return false;
+  check(rc, handleType, handle, operation);
+  return true;
+}
+
+}  // namespace odbc

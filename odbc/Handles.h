@@ -1,0 +1,68 @@
+#pragma once
+
+#include "odbc/Api.h"
+
+#include <string_view>
+#include <utility>
+
+namespace odbc {
+
+// Owns one ODBC handle and frees it, without throwing, when it goes.
+template <SQLSMALLINT Type>
+class Handle {
+ public:
+  Handle() = default;
+  ~Handle() { reset(); }
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, kNull)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, kNull);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  SQLHANDLE get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != SQL_NULL_HANDLE; }
+  static constexpr SQLSMALLINT type = Type;
+
+  // Allocates a handle under `parent`; a failure carries the parent's
+  // diagnostics.
+  static Handle allocate(SQLSMALLINT parentType, SQLHANDLE parent);
+
+  void reset() noexcept {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(Type, handle_);
+    handle_ = SQL_NULL_HANDLE;
+  }
+
+ private:
+  static constexpr SQLHANDLE kNull = nullptr;
+  SQLHANDLE handle_ = kNull;
+};
+
+using EnvironmentHandle = Handle<SQL_HANDLE_ENV>;
+using ConnectionHandle = Handle<SQL_HANDLE_DBC>;
+using StatementHandle = Handle<SQL_HANDLE_STMT>;
+
+// An ODBC 3 environment.
+EnvironmentHandle allocateEnvironment();
+
+// A connection to a data source, disconnected when it goes.
+class Connection {
+ public:
+  Connection(SQLHENV environment, std::string_view dataSource, std::string_view userName,
+             std::string_view password);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  SQLHDBC get() const noexcept { return handle_.get(); }
+
+ private:
+  ConnectionHandle handle_;
+  bool connected_ = false;
+};
+
+}  // namespace odbc

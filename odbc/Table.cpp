@@ -1,0 +1,327 @@
+#include "odbc/Table.h"
+
+#include "odbc/Diagnostics.h"
+
+#include <algorithm>
+#include <map>
+
+namespace odbc {
+namespace {
+
+// A text column of the current row of a result set, read in full.
+std::optional<std::string> textColumn(SQLHSTMT statement, SQLUSMALLINT column) {
+  std::string text;
+  char chunk[256];
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
+    if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, statement, "SQLGetData")) break;
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    bool more = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk);
+    text.append(chunk, more ? sizeof chunk - 1 : static_cast<std::size_t>(indicator));
+    if (!more) break;
+  }
+  return text;
+}
+
+SQLSMALLINT smallIntColumn(SQLHSTMT statement, SQLUSMALLINT column) {
+  SQLSMALLINT value = 0;
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement, column, SQL_C_SSHORT, &value, 0, &indicator), SQL_HANDLE_STMT,
+        statement, "SQLGetData");
+  return indicator == SQL_NULL_DATA ? 0 : value;
+}
+
+bool fetch(SQLHSTMT statement) {
+  return checkAllowingNoData(SQLFetch(statement), SQL_HANDLE_STMT, statement, "SQLFetch");
+}
+
+SQLCHAR* sqlText(std::string& text) { return reinterpret_cast<SQLCHAR*>(text.data()); }
+
+// The C type a key value is carried in between reading and writing it back,
+// chosen so that the value makes the round trip unchanged.
+SQLSMALLINT carrierType(SQLSMALLINT sqlType) {
+  switch (sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
+    default: return SQL_C_CHAR;
+  }
+}
+
+}  // namespace
+
+void IntegerField::setValue(int value) {
+  table_.requireEditing();
+  value_ = value;
+  modified_ = true;
+}
+
+void IntegerField::setNull() {
+  table_.requireEditing();
+  value_.reset();
+  modified_ = true;
+}
+
+Table::Table(Database& database, std::string name, std::string tableName)
+    : database_(database), name_(std::move(name)) {
+  std::size_t dot = tableName.find('.');
+  if (dot == std::string::npos) {
+    table_ = std::move(tableName);
+  } else {
+    schema_ = tableName.substr(0, dot);
+    table_ = tableName.substr(dot + 1);
+  }
+}
+
+Table::~Table() { discard(); }
+
+IntegerField& Table::addIntegerField(std::string name, std::string column) {
+  fields_.push_back(std::make_unique<IntegerField>(*this, std::move(name), std::move(column)));
+  return *fields_.back();
+}
+
+std::string Table::quotedTableName() const {
+  std::string name;
+  if (!schema_.empty()) name = database_.quoteIdentifier(schema_) + ".";
+  return name + database_.quoteIdentifier(table_);
+}
+
+void Table::requireOpen() const {
+  if (state_ == State::Closed) {
+    throw sys::Failure(name_ + ": Cannot perform this operation on a closed dataset");
+  }
+}
+
+void Table::requireEditing() const {
+  requireOpen();
+  if (state_ != State::Edit && state_ != State::Insert) {
+    throw sys::Failure(name_ + ": Dataset not in edit or insert mode");
+  }
+}
+
+void Table::open() {
+  if (state_ != State::Closed) return;
+  Database::Use use(database_);
+  findKeyColumns();
+  readFirstRow();
+  use_.emplace(std::move(use));
+  state_ = State::Browse;
+}
+
+void Table::findKeyColumns() {
+  keyColumns_.clear();
+  StatementHandle statement = database_.newStatement();
+  SQLHSTMT s = statement.get();
+  std::string schema = schema_, table = table_;
+  SQLCHAR* schemaArgument = schema.empty() ? nullptr : sqlText(schema);
+  SQLSMALLINT schemaLength = schema.empty() ? 0 : SQL_NTS;
+
+  check(SQLPrimaryKeys(s, nullptr, 0, schemaArgument, schemaLength, sqlText(table), SQL_NTS),
+        SQL_HANDLE_STMT, s, "SQLPrimaryKeys");
+  std::map<SQLSMALLINT, std::string> primary;  // by position in the key
+  while (fetch(s)) {
+    if (auto column = textColumn(s, 4)) primary[smallIntColumn(s, 5)] = *column;
+  }
+  check(SQLFreeStmt(s, SQL_CLOSE), SQL_HANDLE_STMT, s, "SQLFreeStmt");
+  for (auto& [position, column] : primary) keyColumns_.push_back(column);
+  if (!keyColumns_.empty()) return;
+
+  // No primary key: the first unique index will do as well.
+  check(SQLStatistics(s, nullptr, 0, schemaArgument, schemaLength, sqlText(table), SQL_NTS,
+                      SQL_INDEX_UNIQUE, SQL_QUICK),
+        SQL_HANDLE_STMT, s, "SQLStatistics");
+  std::optional<std::string> chosen;
+  std::map<SQLSMALLINT, std::string> unique;
+  while (fetch(s)) {
+    if (smallIntColumn(s, 7) == SQL_TABLE_STAT || smallIntColumn(s, 4) != SQL_FALSE) continue;
+    std::optional<std::string> index = textColumn(s, 6);
+    if (!index) continue;
+    if (!chosen) chosen = index;
+    if (*index != *chosen) continue;
+    if (auto column = textColumn(s, 9)) unique[smallIntColumn(s, 8)] = *column;
+  }
+  check(SQLFreeStmt(s, SQL_CLOSE), SQL_HANDLE_STMT, s, "SQLFreeStmt");
+  for (auto& [position, column] : unique) keyColumns_.push_back(column);
+}
+
+void Table::readFirstRow() {
+  std::string columns, order;
+  for (const std::string& key : keyColumns_) {
+    columns += database_.quoteIdentifier(key) + ", ";
+    order += (order.empty() ? " ORDER BY " : ", ") + database_.quoteIdentifier(key);
+  }
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    columns += (i == 0 ? "" : ", ") + database_.quoteIdentifier(fields_[i]->column());
+  }
+  if (fields_.empty()) columns.resize(columns.size() >= 2 ? columns.size() - 2 : 0);
+  std::string sql = "SELECT " + columns + " FROM " + quotedTableName() + order;
+
+  StatementHandle statement = database_.newStatement();
+  SQLHSTMT s = statement.get();
+  database_.execute(s, sql);
+  key_.clear();
+  hasRow_ = fetch(s);
+  if (hasRow_) {
+    for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+      auto column = static_cast<SQLUSMALLINT>(i + 1);
+      Value value;
+      SQLCHAR name[256];
+      SQLSMALLINT nameLength = 0, nullable = 0;
+      check(SQLDescribeCol(s, column, name, sizeof name, &nameLength, &value.sqlType, &value.size,
+                           &value.digits, &nullable),
+            SQL_HANDLE_STMT, s, "SQLDescribeCol");
+      value.cType = carrierType(value.sqlType);
+      // Read in pieces: a key's declared size is not always the size of its value.
+      std::vector<char> chunk(256);
+      SQLLEN terminator = value.cType == SQL_C_CHAR ? 1 : value.cType == SQL_C_WCHAR ? 2 : 0;
+      for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN rc = SQLGetData(s, column, value.cType, chunk.data(),
+                                  static_cast<SQLLEN>(chunk.size()), &indicator);
+        if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, s, "SQLGetData")) break;
+        if (indicator == SQL_NULL_DATA) {
+          value.indicator = SQL_NULL_DATA;
+          break;
+        }
+        if (value.cType == SQL_C_SBIGINT) {
+          value.data.assign(chunk.begin(), chunk.begin() + sizeof(SQLBIGINT));
+          break;
+        }
+        SQLLEN room = static_cast<SQLLEN>(chunk.size()) - terminator;
+        bool more = indicator == SQL_NO_TOTAL || indicator > room;
+        value.data.insert(value.data.end(), chunk.begin(), chunk.begin() + (more ? room : indicator));
+        if (!more) break;
+      }
+      if (value.indicator != SQL_NULL_DATA) value.indicator = static_cast<SQLLEN>(value.data.size());
+      key_.push_back(std::move(value));
+    }
+  }
+  for (auto& field : fields_) {
+    field->value_.reset();
+    field->modified_ = false;
+  }
+}
+
+void Table::edit() {
+  requireOpen();
+  if (state_ == State::Edit || state_ == State::Insert) return;
+  for (auto& field : fields_) field->modified_ = false;
+  state_ = hasRow_ ? State::Edit : State::Insert;
+}
+
+void Table::post() {
+  requireOpen();
+  if (state_ == State::Edit) postUpdate();
+  if (state_ == State::Insert) postInsert();
+}
+
+void Table::postUpdate() {
+  std::vector<IntegerField*> changed;
+  for (auto& field : fields_) {
+    if (field->modified_) changed.push_back(field.get());
+  }
+  if (changed.empty()) {
+    state_ = State::Browse;
+    return;
+  }
+  std::string name = schema_.empty() ? table_ : schema_ + "." + table_;
+  if (keyColumns_.empty()) {
+    throw sys::Failure(name_ + ": " + name +
+                       " has neither a primary key nor a unique index, so its row cannot be "
+                       "located for the update");
+  }
+  std::string sql = "UPDATE " + quotedTableName() + " SET ";
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    sql += (i == 0 ? "" : ", ") + database_.quoteIdentifier(changed[i]->column()) + " = ?";
+  }
+  for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+    sql += (i == 0 ? " WHERE " : " AND ") + database_.quoteIdentifier(keyColumns_[i]) + " = ?";
+  }
+
+  StatementHandle statement = database_.newStatement();
+  SQLHSTMT s = statement.get();
+  SQLUSMALLINT parameter = 0;
+  std::vector<SQLINTEGER> values(changed.size());
+  std::vector<SQLLEN> indicators(changed.size());
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    values[i] = changed[i]->value_.value_or(0);
+    indicators[i] = changed[i]->value_ ? 0 : SQL_NULL_DATA;
+    check(SQLBindParameter(s, ++parameter, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                           &values[i], 0, &indicators[i]),
+          SQL_HANDLE_STMT, s, "SQLBindParameter");
+  }
+  for (Value& key : key_) {
+    SQLULEN size = key.size != 0 ? key.size : static_cast<SQLULEN>(std::max<SQLLEN>(key.indicator, 1));
+    check(SQLBindParameter(s, ++parameter, SQL_PARAM_INPUT, key.cType, key.sqlType, size,
+                           key.digits, key.data.data(), static_cast<SQLLEN>(key.data.size()),
+                           &key.indicator),
+          SQL_HANDLE_STMT, s, "SQLBindParameter");
+  }
+  SQLLEN rows = 0;
+  if (database_.execute(s, sql)) {
+    check(SQLRowCount(s, &rows), SQL_HANDLE_STMT, s, "SQLRowCount");
+  }
+  if (rows <= 0) {
+    throw sys::Failure(name_ + ": the row of " + name +
+                       " to be updated was not found on the server; nothing was changed");
+  }
+  for (IntegerField* field : changed) field->modified_ = false;
+  state_ = State::Browse;
+}
+
+void Table::postInsert() {
+  std::vector<IntegerField*> changed;
+  for (auto& field : fields_) {
+    if (field->modified_) changed.push_back(field.get());
+  }
+  std::string sql = "INSERT INTO " + quotedTableName();
+  if (changed.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string columns, marks;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      columns += (i == 0 ? "" : ", ") + database_.quoteIdentifier(changed[i]->column());
+      marks += i == 0 ? "?" : ", ?";
+    }
+    sql += " (" + columns + ") VALUES (" + marks + ")";
+  }
+  StatementHandle statement = database_.newStatement();
+  SQLHSTMT s = statement.get();
+  std::vector<SQLINTEGER> values(changed.size());
+  std::vector<SQLLEN> indicators(changed.size());
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    values[i] = changed[i]->value_.value_or(0);
+    indicators[i] = changed[i]->value_ ? 0 : SQL_NULL_DATA;
+    check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
+                           SQL_INTEGER, 0, 0, &values[i], 0, &indicators[i]),
+          SQL_HANDLE_STMT, s, "SQLBindParameter");
+  }
+  database_.execute(s, sql);
+  statement.reset();
+  // The new row's key is the server's to give: read the row back.
+  state_ = State::Browse;
+  readFirstRow();
+}
+
+void Table::close() {
+  if (state_ == State::Closed) return;
+  if (beforeClose_) beforeClose_();
+  discard();
+}
+
+void Table::discard() noexcept {
+  state_ = State::Closed;
+  hasRow_ = false;
+  key_.clear();
+  use_.reset();
+}
+
+}  // namespace odbc

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+// A file written in full or not at all. A regular file (or a new name) is
+// written to a temporary file beside it, which replaces the target only on
+// commit(); until then, and after any failure, whatever had that name is left
+// as it was. A target that exists and is not a regular file (a device, a
+// pipe) is written directly. Writes go through a large buffer.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view text) {
+    if (buffer_.size() + text.size() > kBufferSize) flush();
+    buffer_.append(text);
+  }
+
+  // Writes out the rest, makes the data durable and puts the file in place.
+  void commit();
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  void flush();
+  void abandon() noexcept;
+
+  std::string target_;     // the name the file ends up with
+  std::string temporary_;  // empty when writing the target directly
+  int handle_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace sys

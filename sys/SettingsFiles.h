@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sys {
+
+// The places a settings file is looked for when none is named, most
+// personal first.
+std::vector<std::string> defaultSettingsFiles();
+
+struct SettingsFileText {
+  std::string text;
+  bool readableByOthers = false;  // someone besides the owner may read it
+};
+
+// Reads a settings file; nullopt when there is no file of that name. Other
+// failures raise an IoFailure.
+std::optional<SettingsFileText> readSettingsFile(const std::string& path);
+
+// The value of an environment variable, nullopt when unset or empty.
+std::optional<std::string> environmentValue(const char* name);
+
+}  // namespace sys

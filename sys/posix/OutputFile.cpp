@@ -1,0 +1,127 @@
+#include "sys/OutputFile.h"
+
+#include "sys/IoError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t defaultMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int openDirect(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) throw ioFailure(errno, IoOperation::Create);
+  return fd;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
+  buffer_.reserve(kBufferSize);
+  struct stat existing {};
+  bool exists = ::stat(target_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) throw ioFailure(EISDIR, IoOperation::Create);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    handle_ = openDirect(target_, O_TRUNC);
+    return;
+  }
+  if (exists) {
+    // Replace the file a symbolic link points to, not the link.
+    if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
+      target_ = resolved;
+      std::free(resolved);
+    }
+    // Refuse what plain writing would refuse: a file we may not write.
+    if (::access(target_.c_str(), W_OK) != 0) throw ioFailure(errno, IoOperation::Create);
+  }
+
+  std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    int error = errno;
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+      // The directory takes no new files but the file itself may be written:
+      // overwrite it in place as the only way left.
+      handle_ = openDirect(target_, O_TRUNC);
+      return;
+    }
+    throw ioFailure(error, IoOperation::Create);
+  }
+  handle_ = fd;
+  temporary_ = std::move(pattern);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (exists) {
+    // Keep the replaced file's permissions and, where allowed, its owner.
+    ::fchmod(fd, existing.st_mode & 07777);
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      // Only a privileged user may give a file away; the mode is what matters.
+    }
+  } else {
+    ::fchmod(fd, defaultMode());
+  }
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+void OutputFile::flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    ssize_t n = ::write(handle_, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ioFailure(errno);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  buffer_.clear();
+}
+
+void OutputFile::commit() {
+  flush();
+  if (!temporary_.empty() && ::fsync(handle_) != 0) throw ioFailure(errno);
+  int fd = handle_;
+  handle_ = -1;
+  if (::close(fd) != 0) {
+    int error = errno;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    throw ioFailure(error);
+  }
+  if (temporary_.empty()) return;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    throw ioFailure(error, IoOperation::Create);
+  }
+  temporary_.clear();
+}
+
+void OutputFile::abandon() noexcept {
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+}  // namespace sys

@@ -1,0 +1,55 @@
+#include "sys/SettingsFiles.h"
+
+#include "sys/IoError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+
+std::vector<std::string> defaultSettingsFiles() {
+  std::vector<std::string> files;
+  if (auto config = environmentValue("XDG_CONFIG_HOME")) {
+    files.push_back(*config + "/kestrune/kestrune.conf");
+  } else if (auto home = environmentValue("HOME")) {
+    files.push_back(*home + "/.config/kestrune/kestrune.conf");
+  }
+  files.push_back("/etc/kestrune.conf");
+  return files;
+}
+
+std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw ioFailure(errno);
+  }
+  SettingsFileText file;
+  struct stat status {};
+  // The permissions of the file actually opened, not of whatever the name
+  // points to by now.
+  if (::fstat(fd, &status) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw ioFailure(error);
+  }
+  file.readableByOthers = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      throw ioFailure(error);
+    }
+    if (n == 0) break;
+    file.text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return file;
+}
+
+}  // namespace sys
