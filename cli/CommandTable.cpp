@@ -2,6 +2,7 @@
 
 #include "audit/AuditDump.h"
 #include "audit/AuditSwitch.h"
+#include "sys/AsciiCase.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::string commandWord(std::string_view argument) {
-  std::string word(argument);
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return word;
-}
+std::string commandWord(std::string_view argument) { return sys::asciiLowered(argument); }
 
 CommandHandler findCommand(std::string_view word) {
   for (const Command& command : kCommands) {

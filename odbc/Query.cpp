@@ -1,6 +1,7 @@
 #include "odbc/Query.h"
 
 #include "odbc/Diagnostics.h"
+#include "sys/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,12 +17,6 @@ constexpr SQLULEN kRowsPerBlock = 512;
 // Text columns declared wider than this, or of unknown width, are read one
 // row at a time instead of into bound buffers.
 constexpr SQLULEN kWidestBoundText = 8000;
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 }  // namespace
 
@@ -220,7 +215,7 @@ void Query::close() noexcept {
 std::size_t Query::fieldIndex(std::string_view column) const {
   requireOpen();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (sameIgnoringCase(columns_[i].name, column)) return i;
+    if (sys::equalIgnoringAsciiCase(columns_[i].name, column)) return i;
   }
   throw sys::Failure(name_ + ": Field '" + std::string(column) + "' not found");
 }

@@ -1,23 +1,10 @@
 #include "odbc/Session.h"
 
 #include "odbc/Diagnostics.h"
+#include "sys/AsciiCase.h"
 
-#include <string>
 
 namespace odbc {
-namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 SQLHENV Session::environment() {
   if (!environment_) environment_ = allocateEnvironment();
   return environment_.get();
@@ -33,7 +20,7 @@ bool Session::isAliasDefined(std::string_view name) {
     SQLRETURN rc = SQLDataSources(env, direction, dsn, sizeof dsn, &dsnLength, description,
                                   sizeof description, &descriptionLength);
     if (!checkAllowingNoData(rc, SQL_HANDLE_ENV, env, "SQLDataSources")) return false;
-    if (equalIgnoringCase(reinterpret_cast<const char*>(dsn), name)) return true;
+    if (sys::equalIgnoringAsciiCase(reinterpret_cast<const char*>(dsn), name)) return true;
     direction = SQL_FETCH_NEXT;
   }
 }

@@ -1,5 +1,7 @@
 #include "sys/DateTimeText.h"
 
+#include "sys/AsciiCase.h"
+
 #include <charconv>
 #include <chrono>
 
@@ -129,9 +131,7 @@ void DateTimeFormat::appendPattern(std::string& out, const Pattern& pattern, con
       case Field::Second: appendNumber(out, v.second, t.pad, t.width); break;
       case Field::AmPm: out.append(v.hour < 12 ? names_.am : names_.pm); break;
       case Field::AmPmLower:
-        for (char c : v.hour < 12 ? names_.am : names_.pm) {
-          out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        }
+        out.append(asciiLowered(v.hour < 12 ? names_.am : names_.pm));
         break;
       case Field::MonthName: out.append(names_.months[index(v.month - 1, 12)]); break;
       case Field::MonthAbbreviated: out.append(names_.monthsAbbreviated[index(v.month - 1, 12)]); break;

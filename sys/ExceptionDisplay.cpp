@@ -1,5 +1,9 @@
 #include "sys/ExceptionDisplay.h"
 
+#include "sys/AsciiCase.h"
+
+#include <algorithm>
+
 namespace sys {
 namespace {
 
@@ -15,9 +19,7 @@ std::string programTitle(std::string_view programPath) {
   std::size_t slash = programPath.find_last_of(kPathSeparators);
   if (slash != std::string_view::npos) programPath.remove_prefix(slash + 1);
   std::string title(programPath.substr(0, programPath.find('.')));
-  for (std::size_t i = 1; i < title.size(); ++i) {
-    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
-  }
+  if (!title.empty()) std::transform(title.begin() + 1, title.end(), title.begin() + 1, asciiLower);
   return title;
 }
 

@@ -1,0 +1,183 @@
+#include "e2e/Expected.h"
+#include "support/KestruneFixture.h"
+
+#include <clocale>
+#include <dirent.h>
+#include <locale.h>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kHeader = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
+
+class AuditDump : public KestruneTest {
+ protected:
+  void SetUp() override {
+    KestruneTest::SetUp();
+    createEventAudit();
+  }
+
+  // The names in the test directory, to see that no temporary file stayed.
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory_.c_str())) {
+      while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const std::vector<std::string> kFixtureFiles = {"odbc.ini", "odbcinst.ini", "orvane.db", "orvane.db.dbo"};
+};
+
+}  // namespace
+
+TEST_F(AuditDump, WritesTheHeaderAndOneLinePerRowInAuditIdOrder) {
+  dbo("INSERT INTO EventAudit VALUES (5, '2026-12-15 14:30:05', 7, 'WinU', 'PC-15', 'Logon')");
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 00:00:00', -3, NULL, NULL, NULL)");
+  dbo("INSERT INTO EventAudit VALUES (2, '2025-07-04 09:08:07', 0, ' padded ', 'tab\there', '')");
+  RunResult result = run({"/DumpAudit"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(path("EventAudit.txt")),
+            kHeader +
+                "1\t01/02/2026\t-3\t\t\t\r\n"
+                "2\t07/04/2025 09:08:07\t0\t padded \ttab\there\t\r\n"
+                "5\t12/15/2026 14:30:05\t7\tWinU\tPC-15\tLogon\r\n");
+}
+
+TEST_F(AuditDump, ColumnsAreFoundByNameWhateverTheirOrderOrCase) {
+  dbo("DROP TABLE EventAudit");
+  dbo("CREATE TABLE EventAudit (logonuser varchar(32), Extra text, eventid int, AUDITDATE datetime,"
+      " WinComputer varchar(15), WinUser varchar(32), AuditID bigint)");
+  dbo("INSERT INTO EventAudit VALUES ('l', 'x', 4, '2026-02-03 04:05:06', 'c', 'w', 9)");
+  RunResult result = run({"/dumpaudit", "out.txt"});
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("out.txt")), kHeader + "9\t02/03/2026 04:05:06\t4\tw\tc\tl\r\n");
+}
+
+TEST_F(AuditDump, EmptyTableGivesTheHeaderAlone) {
+  RunResult result = run({"/dumpaudit", "empty.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("empty.txt")), kHeader);
+}
+
+TEST_F(AuditDump, GivenNameIsUsedAsItIsAndLaterArgumentsIgnored) {
+  ::mkdir(path("sub dir").c_str(), 0755);
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
+  RunResult result = run({"/dumpaudit", "sub dir/audit of today.tsv", "ignored"});
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("sub dir/audit of today.tsv")), kHeader + "1\t01/02/2026 03:04:05\t1\ta\tb\tc\r\n");
+  EXPECT_FALSE(std::ifstream(path("ignored")).good());
+}
+
+TEST_F(AuditDump, ReplacesAnExistingFileKeepingItsPermissions) {
+  writeFile(path("EventAudit.txt"), std::string(100000, 'x'));
+  ::chmod(path("EventAudit.txt").c_str(), 0640);
+  ::symlink("EventAudit.txt", path("latest").c_str());
+  RunResult result = run({"/dumpaudit", "latest"});
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader);
+  struct stat status {};
+  ASSERT_EQ(::lstat(path("latest").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced, not the file it points to";
+  ASSERT_EQ(::stat(path("EventAudit.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(AuditDump, FailedDumpLeavesThePreviousFileUntouched) {
+  struct Case {
+    const char* setUp;
+    const char* error;
+  } cases[] = {
+      {"DROP TABLE EventAudit", "Error: [SQLite]no such table: EventAudit (1)\n"},
+      {"ALTER TABLE EventAudit DROP COLUMN LogonUser", "Error: qryWork: Field 'LogonUser' not found\n"},
+  };
+  for (const Case& c : cases) {
+    dbo("DROP TABLE IF EXISTS EventAudit");
+    createEventAudit();
+    dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
+    dbo(c.setUp);
+    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+    RunResult result = run({"/dumpaudit"});
+    EXPECT_EQ(result.status, 2) << c.setUp;
+    EXPECT_EQ(result.out, kBanner + c.error);
+    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+    std::vector<std::string> expected = kFixtureFiles;
+    expected.insert(expected.begin(), "EventAudit.txt");
+    EXPECT_EQ(entries(), expected) << "a temporary file was left behind";
+  }
+}
+
+TEST_F(AuditDump, FileErrorsAreReportedWithTheirConditionAndRunNoQuery) {
+  ::mkdir(path("a directory").c_str(), 0755);
+  struct Case {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"missing/EventAudit.txt", "Error: Invalid filename\n"},
+      {"a directory", "Error: File access denied\n"},
+      {"/dev/full", "Error: I/O error 28\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/dumpaudit", c.file}, {.environment = {{"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
+    EXPECT_EQ(result.status, 2) << c.file;
+    EXPECT_EQ(result.out, kBanner + c.error) << c.file;
+  }
+  // The directory cases failed before the query; /dev/full only once the data was written.
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kOpenSystem) + traced(kOpenSystem) +
+                                             traced("SELECT * FROM EventAudit ORDER BY AuditID\r\n"));
+}
+
+TEST_F(AuditDump, ReadOnlyFileIsRefused) {
+  // Run as an ordinary user: the superuser may write any file.
+  ::chmod(directory_.c_str(), 0777);
+  for (const char* file : {"orvane.db", "orvane.db.dbo"}) ::chmod(path(file).c_str(), 0666);
+  writeFile(path("EventAudit.txt"), "kept\r\n");
+  ::chmod(path("EventAudit.txt").c_str(), 0444);
+  RunResult result = run({"/dumpaudit"}, {.unprivileged = true});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, kBanner + "Error: File access denied\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "kept\r\n");
+}
+
+TEST_F(AuditDump, DeviceTargetsAreWrittenDirectly) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
+  RunResult result = run({"/dumpaudit", "/dev/stdout"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + kHeader + "1\t01/02/2026 03:04:05\t1\ta\tb\tc\r\n" + "Audit file dumped.\n");
+}
+
+TEST_F(AuditDump, DatesFollowTheLocaleOfTheEnvironment) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-12-15 14:30:05', 1, NULL, NULL, NULL)");
+  dbo("INSERT INTO EventAudit VALUES (2, '2026-12-16 00:00:00.250', 1, NULL, NULL, NULL)");
+  dbo("INSERT INTO EventAudit VALUES (3, '2026-12-17 09:05:00', 1, NULL, NULL, NULL)");
+  struct Case {
+    const char* locale;
+    const char* lines;
+  } cases[] = {
+      {"C", "1\t12/15/2026 14:30:05\t1\t\t\t\r\n2\t12/16/2026\t1\t\t\t\r\n3\t12/17/2026 09:05:00\t1\t\t\t\r\n"},
+      {"en_US.UTF-8",
+       "1\t12/15/2026 02:30:05 PM\t1\t\t\t\r\n2\t12/16/2026\t1\t\t\t\r\n3\t12/17/2026 09:05:00 AM\t1\t\t\t\r\n"},
+      {"en_GB.UTF-8", "1\t15/12/2026 14:30:05\t1\t\t\t\r\n2\t16/12/2026\t1\t\t\t\r\n3\t17/12/2026 09:05:00\t1\t\t\t\r\n"},
+      {"xx_NOWHERE.UTF-8",
+       "1\t12/15/2026 14:30:05\t1\t\t\t\r\n2\t12/16/2026\t1\t\t\t\r\n3\t12/17/2026 09:05:00\t1\t\t\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    if (locale_t available = ::newlocale(LC_TIME_MASK, c.locale, nullptr)) {
+      ::freelocale(available);
+    } else if (std::string(c.locale) != "xx_NOWHERE.UTF-8") {
+      ADD_FAILURE() << "locale " << c.locale << " is not installed (scripts/test generates it)";
+      continue;
+    }
+    RunResult result = run({"/dumpaudit"}, {.environment = {{"LC_ALL", c.locale}}});
+    EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n") << c.locale;
+    EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader + c.lines) << c.locale;
+  }
+}

@@ -1,0 +1,178 @@
+#include "support/KestruneFixture.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Database {
+  explicit Database(const std::string& file) {
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_busy_timeout(db, 5000);
+  }
+  ~Database() { sqlite3_close(db); }
+  sqlite3* db = nullptr;
+};
+
+void readAvailable(int fd, std::string& into, bool& open) {
+  char chunk[65536];
+  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n > 0) {
+    into.append(chunk, static_cast<std::size_t>(n));
+  } else if (n == 0 || errno != EINTR) {
+    open = false;
+  }
+}
+
+}  // namespace
+
+void KestruneTest::SetUp() {
+  char pattern[] = "/tmp/kestrune-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  directory_ = pattern;
+  defineDataSource("OrvaneCS");
+  writeFile(path("odbcinst.ini"), "");
+  dbo("CREATE TABLE System (ID integer PRIMARY KEY, Name text, Rev int)");
+  dbo("INSERT INTO System VALUES (1, 'Orvane', NULL), (2, 'Second row', 7)");
+}
+
+void KestruneTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void KestruneTest::defineDataSource(const std::string& name) {
+  writeFile(path("odbc.ini"), "[" + name + "]\n"
+            "Driver = " SQLITE_ODBC_DRIVER "\n"
+            "Database = " + path("orvane.db") + "\n"
+            "StepAPI = 1\n"
+            "LoadExt = " ATTACH_DBO_EXTENSION "\n");
+}
+
+void KestruneTest::createEventAudit() {
+  dbo("CREATE TABLE EventAudit (AuditID bigint PRIMARY KEY, AuditDate datetime NOT NULL,"
+      " EventID int NOT NULL, WinUser varchar(32), WinComputer varchar(15), LogonUser varchar(32))");
+}
+
+void KestruneTest::dbo(const std::string& sql) {
+  Database database(path("orvane.db.dbo"));
+  char* error = nullptr;
+  if (sqlite3_exec(database.db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "?";
+    sqlite3_free(error);
+    FAIL() << sql << ": " << message;
+  }
+}
+
+std::string KestruneTest::query(const std::string& sql) {
+  Database database(path("orvane.db.dbo"));
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database.db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    return std::string("prepare failed: ") + sqlite3_errmsg(database.db);
+  }
+  std::string result;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (i != 0) result += "|";
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      result += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+    result += "\n";
+  }
+  sqlite3_finalize(statement);
+  return result;
+}
+
+std::string KestruneTest::readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void KestruneTest::writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+RunResult KestruneTest::run(const std::vector<std::string>& arguments, const RunOptions& options) {
+  std::map<std::string, std::string> environment = {
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", directory_},
+      {"ODBCINI", path("odbc.ini")},
+      {"ODBCSYSINI", directory_},
+      {"KESTRUNE_DATABASE_PASSWORD", "test-secret"},
+  };
+  // Keep the sanitizers' settings of the test run itself.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment[name] = value;
+  }
+  if (options.sqlServerDdl) {
+    dbo("CREATE TABLE IF NOT EXISTS AcceptedDdl (Number integer PRIMARY KEY, Statement text)");
+    environment["LD_PRELOAD"] = SQLSERVER_DDL_SEAM;
+    std::string asan = environment["ASAN_OPTIONS"];
+    environment["ASAN_OPTIONS"] = (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0";
+  }
+  for (const auto& [name, value] : options.environment) environment[name] = value;
+
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (std::string& entry : envText) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = KESTRUNE_BINARY;
+  std::vector<std::string> argText = arguments;
+  argv.push_back(program.data());
+  for (std::string& argument : argText) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+  std::string cwd = options.workingDirectory.empty() ? directory_ : options.workingDirectory;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(err[1], 2);
+    if (options.output == StandardOutput::Closed) {
+      ::close(1);
+    } else if (options.output == StandardOutput::Full) {
+      int full = ::open("/dev/full", O_WRONLY);
+      ::dup2(full, 1);
+      ::close(full);
+    } else {
+      ::dup2(out[1], 1);
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(125);
+    }
+    if (::chdir(cwd.c_str()) != 0) _exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  RunResult result;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (outOpen && fds[0].revents) readAvailable(out[0], result.out, outOpen);
+    if (errOpen && fds[1].revents) readAvailable(err[0], result.err, errOpen);
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}

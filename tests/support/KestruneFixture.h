@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What one run of the kestrune binary left behind.
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+enum class StandardOutput { Pipe, Closed, Full };
+
+struct RunOptions {
+  StandardOutput output = StandardOutput::Pipe;
+  std::string workingDirectory;       // the test's directory when empty
+  bool sqlServerDdl = false;          // accept ADD CONSTRAINT as SQL Server would
+  bool unprivileged = false;          // as user nobody when the tests run as root
+  std::map<std::string, std::string> environment;  // added to, or replacing, the defaults
+};
+
+// A throwaway data source "OrvaneCS" on the SQLite ODBC driver, with dbo
+// attached and dbo.System seeded, and a way to run the real binary against
+// it with a clean environment.
+class KestruneTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+  // Statements and queries on the database that stands in for dbo. A query
+  // answers one line per row, columns joined by "|", NULL as "NULL".
+  void dbo(const std::string& sql);
+  std::string query(const std::string& sql);
+
+  // Writes odbc.ini with the given data source name.
+  void defineDataSource(const std::string& name);
+
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  static std::string readFile(const std::string& path);
+  static void writeFile(const std::string& path, const std::string& text);
+
+  // The standard audit table as StartAudit creates it on SQLite, and rows in it.
+  void createEventAudit();
+
+  std::string directory_;
+};

@@ -1,0 +1,61 @@
+#include "sys/DateTimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+sys::LocaleNames englishNames() {
+  sys::LocaleNames names;
+  names.months = {"January", "February", "March",     "April",   "May",      "June",
+                  "July",    "August",   "September", "October", "November", "December"};
+  names.monthsAbbreviated = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  names.weekdays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  names.weekdaysAbbreviated = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  names.am = "AM";
+  names.pm = "PM";
+  return names;
+}
+
+}  // namespace
+
+TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
+  const sys::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
+      midnight{2026, 3, 7, 0, 0, 0}, noon{2026, 3, 7, 12, 0, 0}, justAfterMidnight{2026, 3, 7, 0, 0, 1};
+  struct Case {
+    const char* dateForm;
+    const char* timeForm;
+    sys::DateTime value;
+    const char* text;
+  } cases[] = {
+      // The C locale: %m/%d/%y, %H:%M:%S.
+      {"%m/%d/%y", "%H:%M:%S", morning, "03/07/2026 09:05:01"},
+      {"%m/%d/%y", "%H:%M:%S", evening, "12/31/1999 23:59:59"},
+      {"%m/%d/%y", "%H:%M:%S", midnight, "03/07/2026"},
+      {"%m/%d/%y", "%H:%M:%S", justAfterMidnight, "03/07/2026 00:00:01"},
+      // en_US: a 12-hour clock with the marker after the time.
+      {"%m/%d/%Y", "%r", morning, "03/07/2026 09:05:01 AM"},
+      {"%m/%d/%Y", "%r", evening, "12/31/1999 11:59:59 PM"},
+      {"%m/%d/%Y", "%r", noon, "03/07/2026 12:00:00 PM"},
+      {"%m/%d/%Y", "%r", justAfterMidnight, "03/07/2026 12:00:01 AM"},
+      // en_GB and de_DE.
+      {"%d/%m/%y", "%T", morning, "07/03/2026 09:05:01"},
+      {"%d.%m.%Y", "%T", evening, "31.12.1999 23:59:59"},
+      // Forms with flags and names.
+      {"%-d %b %Y", "%-I:%M %p", morning, "7 Mar 2026 9:05 AM"},
+      {"%A %e %B %Y", "%l:%M:%S %P", morning, "Saturday  7 March 2026  9:05:01 am"},
+      {"%D", "%R", morning, "03/07/2026 09:05"},
+      {"%F", "%H%%%M", morning, "2026-03-07 09%05"},
+  };
+  for (const Case& c : cases) {
+    auto format = sys::DateTimeFormat::fromStrftime(c.dateForm, c.timeForm, englishNames());
+    EXPECT_EQ(format.text(c.value), c.text) << c.dateForm << " " << c.timeForm;
+  }
+}
+
+TEST(DateTimeText, TheCLocaleGivesFourDigitYearsAndTheTwentyFourHourClock) {
+  std::setlocale(LC_TIME, "C");
+  EXPECT_EQ(sys::DateTimeFormat::fromLocale().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
+}
