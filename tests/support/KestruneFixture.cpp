@@ -16,6 +16,10 @@
 
 namespace {
 
+// The status the sanitizers end a run with when they report: one that
+// kestrune itself never ends with.
+constexpr int kSanitizerStatus = 99;
+
 struct Database {
   explicit Database(const std::string& file) {
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
@@ -41,8 +45,9 @@ void KestruneTest::SetUp() {
   char pattern[] = "/tmp/kestrune-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   directory_ = pattern;
+  // Kept loaded to the end of the run, so that a leak report can name it.
+  writeFile(path("odbcinst.ini"), "[SQLite3 Test]\nDriver = " SQLITE_ODBC_DRIVER "\nDontDLClose = 1\n");
   defineDataSource("OrvaneCS");
-  writeFile(path("odbcinst.ini"), "");
   dbo("CREATE TABLE System (ID integer PRIMARY KEY, Name text, Rev int)");
   dbo("INSERT INTO System VALUES (1, 'Orvane', NULL), (2, 'Second row', 7)");
 }
@@ -54,7 +59,7 @@ void KestruneTest::TearDown() {
 
 void KestruneTest::defineDataSource(const std::string& name) {
   writeFile(path("odbc.ini"), "[" + name + "]\n"
-            "Driver = " SQLITE_ODBC_DRIVER "\n"
+            "Driver = SQLite3 Test\n"
             "Database = " + path("orvane.db") + "\n"
             "StepAPI = 1\n"
             "LoadExt = " ATTACH_DBO_EXTENSION "\n");
@@ -113,15 +118,14 @@ RunResult KestruneTest::run(const std::vector<std::string>& arguments, const Run
       {"ODBCSYSINI", directory_},
       {"KESTRUNE_DATABASE_PASSWORD", "test-secret"},
   };
-  // Keep the sanitizers' settings of the test run itself.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) environment[name] = value;
-  }
+  // Heeded only by a build with the sanitizers.
+  environment["ASAN_OPTIONS"] = "exitcode=99:detect_leaks=1:fast_unwind_on_malloc=0";
+  environment["LSAN_OPTIONS"] = "exitcode=99:print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS;
+  environment["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
   if (options.sqlServerDdl) {
     dbo("CREATE TABLE IF NOT EXISTS AcceptedDdl (Number integer PRIMARY KEY, Statement text)");
     environment["LD_PRELOAD"] = SQLSERVER_DDL_SEAM;
-    std::string asan = environment["ASAN_OPTIONS"];
-    environment["ASAN_OPTIONS"] = (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0";
+    environment["ASAN_OPTIONS"] += ":verify_asan_link_order=0";
   }
   for (const auto& [name, value] : options.environment) environment[name] = value;
 
@@ -174,5 +178,6 @@ RunResult KestruneTest::run(const std::vector<std::string>& arguments, const Run
   int status = 0;
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (result.status == kSanitizerStatus) ADD_FAILURE() << "sanitizer report:\n" << result.err;
   return result;
 }
