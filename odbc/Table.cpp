@@ -56,6 +56,26 @@ SQLSMALLINT carrierType(SQLSMALLINT sqlType) {
   }
 }
 
+// The values of fields, bound as the first parameters of a statement; they
+// live as long as the statement may read them.
+class FieldParameters {
+ public:
+  FieldParameters(SQLHSTMT statement, const std::vector<IntegerField*>& fields)
+      : values_(fields.size()), indicators_(fields.size()) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      values_[i] = fields[i]->value().value_or(0);
+      indicators_[i] = fields[i]->value() ? 0 : SQL_NULL_DATA;
+      check(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                             SQL_C_SLONG, SQL_INTEGER, 0, 0, &values_[i], 0, &indicators_[i]),
+            SQL_HANDLE_STMT, statement, "SQLBindParameter");
+    }
+  }
+
+ private:
+  std::vector<SQLINTEGER> values_;
+  std::vector<SQLLEN> indicators_;
+};
+
 }  // namespace
 
 void IntegerField::setValue(int value) {
@@ -86,6 +106,10 @@ Table::~Table() { discard(); }
 IntegerField& Table::addIntegerField(std::string name, std::string column) {
   fields_.push_back(std::make_unique<IntegerField>(*this, std::move(name), std::move(column)));
   return *fields_.back();
+}
+
+std::string Table::qualifiedName() const {
+  return schema_.empty() ? table_ : schema_ + "." + table_;
 }
 
 std::string Table::quotedTableName() const {
@@ -223,18 +247,22 @@ void Table::post() {
   if (state_ == State::Insert) postInsert();
 }
 
-void Table::postUpdate() {
+std::vector<IntegerField*> Table::changedFields() const {
   std::vector<IntegerField*> changed;
-  for (auto& field : fields_) {
+  for (const auto& field : fields_) {
     if (field->modified_) changed.push_back(field.get());
   }
+  return changed;
+}
+
+void Table::postUpdate() {
+  std::vector<IntegerField*> changed = changedFields();
   if (changed.empty()) {
     state_ = State::Browse;
     return;
   }
-  std::string name = schema_.empty() ? table_ : schema_ + "." + table_;
   if (keyColumns_.empty()) {
-    throw sys::Failure(name_ + ": " + name +
+    throw sys::Failure(name_ + ": " + qualifiedName() +
                        " has neither a primary key nor a unique index, so its row cannot be "
                        "located for the update");
   }
@@ -248,16 +276,8 @@ void Table::postUpdate() {
 
   StatementHandle statement = database_.newStatement();
   SQLHSTMT s = statement.get();
-  SQLUSMALLINT parameter = 0;
-  std::vector<SQLINTEGER> values(changed.size());
-  std::vector<SQLLEN> indicators(changed.size());
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    values[i] = changed[i]->value_.value_or(0);
-    indicators[i] = changed[i]->value_ ? 0 : SQL_NULL_DATA;
-    check(SQLBindParameter(s, ++parameter, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                           &values[i], 0, &indicators[i]),
-          SQL_HANDLE_STMT, s, "SQLBindParameter");
-  }
+  FieldParameters values(s, changed);
+  auto parameter = static_cast<SQLUSMALLINT>(changed.size());
   for (Value& key : key_) {
     SQLULEN size = key.size != 0 ? key.size : static_cast<SQLULEN>(std::max<SQLLEN>(key.indicator, 1));
     check(SQLBindParameter(s, ++parameter, SQL_PARAM_INPUT, key.cType, key.sqlType, size,
@@ -270,7 +290,7 @@ void Table::postUpdate() {
     check(SQLRowCount(s, &rows), SQL_HANDLE_STMT, s, "SQLRowCount");
   }
   if (rows <= 0) {
-    throw sys::Failure(name_ + ": the row of " + name +
+    throw sys::Failure(name_ + ": the row of " + qualifiedName() +
                        " to be updated was not found on the server; nothing was changed");
   }
   for (IntegerField* field : changed) field->modified_ = false;
@@ -278,10 +298,7 @@ void Table::postUpdate() {
 }
 
 void Table::postInsert() {
-  std::vector<IntegerField*> changed;
-  for (auto& field : fields_) {
-    if (field->modified_) changed.push_back(field.get());
-  }
+  std::vector<IntegerField*> changed = changedFields();
   std::string sql = "INSERT INTO " + quotedTableName();
   if (changed.empty()) {
     sql += " DEFAULT VALUES";
@@ -293,19 +310,11 @@ void Table::postInsert() {
     }
     sql += " (" + columns + ") VALUES (" + marks + ")";
   }
-  StatementHandle statement = database_.newStatement();
-  SQLHSTMT s = statement.get();
-  std::vector<SQLINTEGER> values(changed.size());
-  std::vector<SQLLEN> indicators(changed.size());
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    values[i] = changed[i]->value_.value_or(0);
-    indicators[i] = changed[i]->value_ ? 0 : SQL_NULL_DATA;
-    check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
-                           SQL_INTEGER, 0, 0, &values[i], 0, &indicators[i]),
-          SQL_HANDLE_STMT, s, "SQLBindParameter");
+  {
+    StatementHandle statement = database_.newStatement();
+    FieldParameters values(statement.get(), changed);
+    database_.execute(statement.get(), sql);
   }
-  database_.execute(s, sql);
-  statement.reset();
   // The new row's key is the server's to give: read the row back.
   state_ = State::Browse;
   readFirstRow();

@@ -86,6 +86,8 @@ class Table {
   void readFirstRow();
   void postUpdate();
   void postInsert();
+  std::vector<IntegerField*> changedFields() const;
+  std::string qualifiedName() const;
   std::string quotedTableName() const;
 
   Database& database_;
