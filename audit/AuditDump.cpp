@@ -18,24 +18,39 @@ constexpr std::array<const char*, 6> kColumns = {"AuditID",  "AuditDate",   "Eve
 class Progress {
  public:
   Progress() : shown_(sys::errorStreamIsTerminal()), start_(Clock::now()), last_(start_) {}
+  // A failure leaves the last count standing on its own line.
   ~Progress() {
     if (reported_) sys::writeError("\n");
   }
+
   void row() {
     if (!shown_ || (++rows_ & 0xFFF) != 0) return;
     auto now = Clock::now();
     if (now - last_ < std::chrono::milliseconds(500) || now - start_ < std::chrono::seconds(1)) return;
     last_ = now;
-    double seconds = std::chrono::duration<double>(now - start_).count();
-    char text[96];
-    std::snprintf(text, sizeof text, "\r%llu rows written (%.0f rows/s)",
-                  static_cast<unsigned long long>(rows_), static_cast<double>(rows_) / seconds);
-    sys::writeError(text);
-    reported_ = true;
+    show(now);
+  }
+
+  // The final count, once the last row is written.
+  void finish() {
+    if (!reported_) return;
+    show(Clock::now());
+    sys::writeError("\n");
+    reported_ = false;
   }
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  void show(Clock::time_point now) {
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    char text[96];
+    std::snprintf(text, sizeof text, "\r%llu rows written (%.0f rows/s)", rows_,
+                  seconds > 0 ? static_cast<double>(rows_) / seconds : 0.0);
+    sys::writeError(text);
+    reported_ = true;
+  }
+
   bool shown_;
   bool reported_ = false;
   unsigned long long rows_ = 0;
@@ -71,6 +86,7 @@ void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& argument
     file.write(line);
     progress.row();
   }
+  progress.finish();
   query.close();
   file.commit();
   sys::writeConsoleLine("Audit file dumped.");

@@ -9,7 +9,8 @@ namespace sys {
 // written to a temporary file beside it, which replaces the target only on
 // commit(); until then, and after any failure, whatever had that name is left
 // as it was. A target that exists and is not a regular file (a device, a
-// pipe) is written directly. Writes go through a large buffer.
+// pipe) is written directly; the file behind standard output or error is
+// written through that stream. Writes go through a large buffer.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);

@@ -29,6 +29,18 @@ mode_t defaultMode() {
   return 0666 & ~mask;
 }
 
+// The standard stream whose file this is, as with "/dev/stdout" when output
+// goes to a file; -1 for none. Such a file is written through the stream,
+// after what the stream already holds: replacing or truncating it would
+// take the file away from under the stream.
+int standardStreamOf(const struct stat& file) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return fd;
+  }
+  return -1;
+}
+
 int openDirect(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) throw ioFailure(errno, IoOperation::Create);
@@ -42,6 +54,11 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   struct stat existing {};
   bool exists = ::stat(target_.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw ioFailure(EISDIR, IoOperation::Create);
+  if (int stream = exists ? standardStreamOf(existing) : -1; stream >= 0) {
+    handle_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    if (handle_ < 0) throw ioFailure(errno, IoOperation::Create);
+    return;
+  }
   if (exists && !S_ISREG(existing.st_mode)) {
     handle_ = openDirect(target_, O_TRUNC);
     return;
@@ -56,7 +73,8 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
     if (::access(target_.c_str(), W_OK) != 0) throw ioFailure(errno, IoOperation::Create);
   }
 
-  std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
+  // Hidden beside the target, and short enough for any name the target may have.
+  std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_).substr(0, 200) + ".XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     int error = errno;

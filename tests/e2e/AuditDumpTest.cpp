@@ -154,6 +154,15 @@ TEST_F(AuditDump, DeviceTargetsAreWrittenDirectly) {
   EXPECT_EQ(result.out, kBanner + kHeader + "1\t01/02/2026 03:04:05\t1\ta\tb\tc\r\n" + "Audit file dumped.\n");
 }
 
+TEST_F(AuditDump, StandardOutputRedirectedToAFileIsWrittenDirectly) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
+  std::string script = "exec \"$0\" /dumpaudit /dev/stdout > '" + path("out.txt") + "'";
+  RunResult result = runShell(script);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(path("out.txt")),
+            kBanner + kHeader + "1\t01/02/2026 03:04:05\t1\ta\tb\tc\r\n" + "Audit file dumped.\n");
+}
+
 TEST_F(AuditDump, DatesFollowTheLocaleOfTheEnvironment) {
   dbo("INSERT INTO EventAudit VALUES (1, '2026-12-15 14:30:05', 1, NULL, NULL, NULL)");
   dbo("INSERT INTO EventAudit VALUES (2, '2026-12-16 00:00:00.250', 1, NULL, NULL, NULL)");

@@ -111,6 +111,16 @@ void KestruneTest::writeFile(const std::string& path, const std::string& text) {
 }
 
 RunResult KestruneTest::run(const std::vector<std::string>& arguments, const RunOptions& options) {
+  std::vector<std::string> argv = {KESTRUNE_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return spawn(std::move(argv), options);
+}
+
+RunResult KestruneTest::runShell(const std::string& script, const RunOptions& options) {
+  return spawn({"/bin/sh", "-c", script, KESTRUNE_BINARY}, options);
+}
+
+RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptions& options) {
   std::map<std::string, std::string> environment = {
       {"PATH", "/usr/bin:/bin"},
       {"HOME", directory_},
@@ -134,10 +144,7 @@ RunResult KestruneTest::run(const std::vector<std::string>& arguments, const Run
   std::vector<char*> envp, argv;
   for (std::string& entry : envText) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = KESTRUNE_BINARY;
-  std::vector<std::string> argText = arguments;
-  argv.push_back(program.data());
-  for (std::string& argument : argText) argv.push_back(argument.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   int out[2], err[2];
@@ -160,7 +167,7 @@ RunResult KestruneTest::run(const std::vector<std::string>& arguments, const Run
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(125);
     }
     if (::chdir(cwd.c_str()) != 0) _exit(126);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ::close(out[1]);

@@ -34,6 +34,8 @@ class KestruneTest : public ::testing::Test {
   void TearDown() override;
 
   RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {});
+  // Runs a shell script with the binary as $0, in the same environment.
+  RunResult runShell(const std::string& script, const RunOptions& options = {});
 
   // Statements and queries on the database that stands in for dbo. A query
   // answers one line per row, columns joined by "|", NULL as "NULL".
@@ -51,4 +53,7 @@ class KestruneTest : public ::testing::Test {
   void createEventAudit();
 
   std::string directory_;
+
+ private:
+  RunResult spawn(std::vector<std::string> argv, const RunOptions& options);
 };
