@@ -1,9 +1,8 @@
 #include "cli/Arguments.h"
 
-std::vector<std::string> nonEmptyArguments(int argc, const char* const* argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && argv[i][0] != '\0') arguments.emplace_back(argv[i]);
-  }
+#include <algorithm>
+
+std::vector<std::string> nonEmptyArguments(std::vector<std::string> arguments) {
+  arguments.erase(std::remove(arguments.begin(), arguments.end(), std::string()), arguments.end());
   return arguments;
 }

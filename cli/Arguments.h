@@ -3,6 +3,6 @@
 #include <string>
 #include <vector>
 
-// The command-line arguments after the program name, empty ones dropped, so
-// that an empty first argument never becomes the command word.
-std::vector<std::string> nonEmptyArguments(int argc, const char* const* argv);
+// The arguments with empty ones dropped, so that an empty first argument
+// never becomes the command word.
+std::vector<std::string> nonEmptyArguments(std::vector<std::string> arguments);

@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 #include "cli/FrontEnd.h"
+#include "sys/CommandLine.h"
 #include "sys/Console.h"
 #include "sys/ExceptionDisplay.h"
 #include "sys/Locale.h"
@@ -10,9 +11,9 @@
 int main(int argc, char** argv) {
   sys::prepareStandardStreams();
   sys::useEnvironmentDateTimeLocale();
-  std::string title = sys::programTitle(argc > 0 && argv[0] != nullptr ? argv[0] : "Kestrune");
+  std::string title = sys::programTitle(sys::programPath(argc > 0 ? argv[0] : nullptr));
   try {
-    return runKestrune(title, nonEmptyArguments(argc, argv));
+    return runKestrune(title, nonEmptyArguments(sys::commandLineArguments(argc, argv)));
   } catch (const std::exception& unreported) {
     sys::writeErrorLine(title + ": " + unreported.what());
   } catch (...) {

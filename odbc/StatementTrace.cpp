@@ -1,8 +1,7 @@
 #include "odbc/StatementTrace.h"
 
-#include "sys/IoError.h"
-
-#include <cstdio>
+#include "sys/AppendFile.h"
+#include "sys/Failure.h"
 
 namespace odbc {
 
@@ -11,17 +10,11 @@ void StatementTrace::record(std::string_view statement) const {
   std::string entry(statement);
   if (entry.empty() || entry.back() != '\n') entry.push_back('\n');
   entry.push_back('\n');
-  std::FILE* file = std::fopen(path_.c_str(), "ab");
-  bool written = file != nullptr && std::fwrite(entry.data(), 1, entry.size(), file) == entry.size();
-  int error = sys::lastSystemError();
-  if (file != nullptr && std::fclose(file) != 0 && written) {
-    written = false;
-    error = sys::lastSystemError();
-  }
-  if (!written) {
-    throw sys::IoFailure("Cannot write the SQL trace file " + path_ + ": " +
-                             sys::ioFailure(error, sys::IoOperation::Create).message(),
-                         error);
+  try {
+    sys::appendToFile(path_, entry);
+  } catch (const sys::IoFailure& failure) {
+    throw sys::IoFailure("Cannot write the SQL trace file " + path_ + ": " + failure.message(),
+                         failure.systemError());
   }
 }
 

@@ -25,8 +25,8 @@ TEST(CommandTable, LowerCasesOnlyTheLettersAToZ) {
 }
 
 TEST(Arguments, DropsEmptyArgumentsBeforeCounting) {
-  const char* argv[] = {"kestrune", "", "/DumpAudit", "", "out.txt", nullptr};
-  EXPECT_EQ(nonEmptyArguments(5, argv), (std::vector<std::string>{"/DumpAudit", "out.txt"}));
+  EXPECT_EQ(nonEmptyArguments({"", "/DumpAudit", "", "out.txt"}),
+            (std::vector<std::string>{"/DumpAudit", "out.txt"}));
 }
 
 TEST(DumpFileName, IsTheSecondArgumentElseEventAuditTxt) {

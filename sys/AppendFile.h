@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+// Appends `text` to the file, creating it if need be; an IoFailure when it
+// cannot be written in full.
+void appendToFile(const std::string& path, std::string_view text);
+
+}  // namespace sys
