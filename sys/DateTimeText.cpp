@@ -85,7 +85,63 @@ void compileStrftime(Pattern& pattern, std::string_view form, std::string_view a
   }
 }
 
+void compilePicture(Pattern& pattern, std::string_view picture) {
+  for (std::size_t i = 0; i < picture.size();) {
+    char c = picture[i];
+    if (c == '\'') {  // quoted literal; '' inside stands for one quote
+      std::size_t j = i + 1;
+      std::string literal;
+      while (j < picture.size()) {
+        if (picture[j] == '\'' && j + 1 < picture.size() && picture[j + 1] == '\'') {
+          literal.push_back('\'');
+          j += 2;
+        } else if (picture[j] == '\'') {
+          ++j;
+          break;
+        } else {
+          literal.push_back(picture[j++]);
+        }
+      }
+      addLiteral(pattern, literal);
+      i = j;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    auto number = [&](Field field) {
+      pattern.push_back(Token{field, run >= 2 ? '0' : char(0), run >= 2 ? 2 : 0, {}});
+    };
+    switch (c) {
+      case 'd':
+        if (run <= 2) number(Field::Day);
+        else pattern.push_back(Token{run == 3 ? Field::WeekdayAbbreviated : Field::WeekdayName, 0, 0, {}});
+        break;
+      case 'M':
+        if (run <= 2) number(Field::Month);
+        else pattern.push_back(Token{run == 3 ? Field::MonthAbbreviated : Field::MonthName, 0, 0, {}});
+        break;
+      case 'y': pattern.push_back(Token{Field::Year, 0, 0, {}}); break;
+      case 'h': number(Field::Hour12); break;
+      case 'H': number(Field::Hour24); break;
+      case 'm': number(Field::Minute); break;
+      case 's': number(Field::Second); break;
+      case 't': pattern.push_back(Token{run == 1 ? Field::AmPmInitial : Field::AmPm, 0, 0, {}}); break;
+      case 'g': break;  // the era: not shown
+      default: addLiteral(pattern, picture.substr(i, run)); break;
+    }
+    i += run;
+  }
+}
+
 }  // namespace
+
+DateTimeFormat DateTimeFormat::fromPicture(std::string_view datePicture, std::string_view timePicture,
+                                           LocaleNames names) {
+  Pattern date, time;
+  compilePicture(date, datePicture);
+  compilePicture(time, timePicture);
+  return DateTimeFormat(std::move(date), std::move(time), std::move(names));
+}
 
 DateTimeFormat DateTimeFormat::fromStrftime(std::string_view dateForm, std::string_view timeForm,
                                             LocaleNames names, std::string_view amPmTimeForm) {
@@ -130,6 +186,11 @@ void DateTimeFormat::appendPattern(std::string& out, const Pattern& pattern, con
       case Field::Minute: appendNumber(out, v.minute, t.pad, t.width); break;
       case Field::Second: appendNumber(out, v.second, t.pad, t.width); break;
       case Field::AmPm: out.append(v.hour < 12 ? names_.am : names_.pm); break;
+      case Field::AmPmInitial: {
+        const std::string& marker = v.hour < 12 ? names_.am : names_.pm;
+        out.append(marker.substr(0, 1));
+        break;
+      }
       case Field::AmPmLower:
         out.append(asciiLowered(v.hour < 12 ? names_.am : names_.pm));
         break;

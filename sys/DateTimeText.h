@@ -35,10 +35,15 @@ class DateTimeFormat {
   static DateTimeFormat fromStrftime(std::string_view dateForm, std::string_view timeForm,
                                      LocaleNames names, std::string_view amPmTimeForm = "%I:%M:%S %p");
 
+  // From Windows format pictures ("M/d/yyyy", "h:mm:ss tt"). A year of one
+  // or two digits ("y", "yy") is written with four, as above.
+  static DateTimeFormat fromPicture(std::string_view datePicture, std::string_view timePicture,
+                                    LocaleNames names);
+
   void append(std::string& out, const DateTime& value) const;
   std::string text(const DateTime& value) const;
 
-  enum class Field { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, AmPm, AmPmLower,
+  enum class Field { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, AmPm, AmPmLower, AmPmInitial,
                      MonthName, MonthAbbreviated, WeekdayName, WeekdayAbbreviated };
   struct Token {
     Field field = Field::Literal;

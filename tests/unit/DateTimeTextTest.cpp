@@ -55,6 +55,32 @@ TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
   }
 }
 
+TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
+  const sys::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
+      midnight{2026, 3, 7, 0, 0, 0};
+  struct Case {
+    const char* datePicture;
+    const char* timePicture;
+    sys::DateTime value;
+    const char* text;
+  } cases[] = {
+      // en-US, en-GB, de-DE, ja-JP as Windows gives them.
+      {"M/d/yyyy", "h:mm:ss tt", morning, "3/7/2026 9:05:01 AM"},
+      {"M/d/yyyy", "h:mm:ss tt", evening, "12/31/1999 11:59:59 PM"},
+      {"M/d/yyyy", "h:mm:ss tt", midnight, "3/7/2026"},
+      {"dd/MM/yyyy", "HH:mm:ss", morning, "07/03/2026 09:05:01"},
+      {"dd.MM.yy", "HH:mm:ss", evening, "31.12.1999 23:59:59"},
+      {"yyyy/MM/dd", "H:mm:ss", morning, "2026/03/07 9:05:01"},
+      // Names, quoted literals and the one-letter marker.
+      {"ddd d MMM y", "hh 'h' mm t", morning, "Sat 7 Mar 2026 09 h 05 A"},
+      {"dddd, MMMM dd", "'o''clock' HH", evening, "Friday, December 31 o'clock 23"},
+  };
+  for (const Case& c : cases) {
+    auto format = sys::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
+    EXPECT_EQ(format.text(c.value), c.text) << c.datePicture << " " << c.timePicture;
+  }
+}
+
 TEST(DateTimeText, TheCLocaleGivesFourDigitYearsAndTheTwentyFourHourClock) {
   std::setlocale(LC_TIME, "C");
   EXPECT_EQ(sys::DateTimeFormat::fromLocale().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
