@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,13 @@ class OutputFile {
 
   void flush();
   void abandon() noexcept;
+  int fd() const { return static_cast<int>(handle_); }
 
   std::string target_;     // the name the file ends up with
   std::string temporary_;  // empty when writing the target directly
-  int handle_ = -1;
+  // A descriptor on POSIX, a HANDLE on Windows.
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
   std::string buffer_;
 };
 

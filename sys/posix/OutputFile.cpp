@@ -56,7 +56,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   if (exists && S_ISDIR(existing.st_mode)) throw ioFailure(EISDIR, IoOperation::Create);
   if (int stream = exists ? standardStreamOf(existing) : -1; stream >= 0) {
     handle_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
-    if (handle_ < 0) throw ioFailure(errno, IoOperation::Create);
+    if (handle_ == kNoHandle) throw ioFailure(errno, IoOperation::Create);
     return;
   }
   if (exists && !S_ISREG(existing.st_mode)) {
@@ -105,7 +105,7 @@ OutputFile::~OutputFile() { abandon(); }
 void OutputFile::flush() {
   std::string_view rest = buffer_;
   while (!rest.empty()) {
-    ssize_t n = ::write(handle_, rest.data(), rest.size());
+    ssize_t n = ::write(fd(), rest.data(), rest.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       throw ioFailure(errno);
@@ -117,10 +117,10 @@ void OutputFile::flush() {
 
 void OutputFile::commit() {
   flush();
-  if (!temporary_.empty() && ::fsync(handle_) != 0) throw ioFailure(errno);
-  int fd = handle_;
-  handle_ = -1;
-  if (::close(fd) != 0) {
+  if (!temporary_.empty() && ::fsync(fd()) != 0) throw ioFailure(errno);
+  int file = fd();
+  handle_ = kNoHandle;
+  if (::close(file) != 0) {
     int error = errno;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     throw ioFailure(error);
@@ -136,8 +136,8 @@ void OutputFile::commit() {
 }
 
 void OutputFile::abandon() noexcept {
-  if (handle_ >= 0) ::close(handle_);
-  handle_ = -1;
+  if (handle_ != kNoHandle) ::close(fd());
+  handle_ = kNoHandle;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
 }

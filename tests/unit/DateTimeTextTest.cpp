@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 
 namespace {
 
@@ -79,9 +78,4 @@ TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
     auto format = sys::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
     EXPECT_EQ(format.text(c.value), c.text) << c.datePicture << " " << c.timePicture;
   }
-}
-
-TEST(DateTimeText, TheCLocaleGivesFourDigitYearsAndTheTwentyFourHourClock) {
-  std::setlocale(LC_TIME, "C");
-  EXPECT_EQ(sys::DateTimeFormat::fromLocale().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
 }

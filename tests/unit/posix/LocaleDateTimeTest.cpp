@@ -1,0 +1,10 @@
+#include "sys/DateTimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+TEST(DateTimeText, TheCLocaleGivesFourDigitYearsAndTheTwentyFourHourClock) {
+  std::setlocale(LC_TIME, "C");
+  EXPECT_EQ(sys::DateTimeFormat::fromLocale().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
+}
