@@ -18,7 +18,9 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   buffer_.reserve(kBufferSize);
   std::wstring target = widened(target_);
   DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  // A directory, or a read-only file: no one may write it, whatever their rights.
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     throw ioFailure(ERROR_ACCESS_DENIED, IoOperation::Create);
   }
   // Opening the target as it is tells a device from a file, and refuses what
