@@ -111,13 +111,13 @@ void KestruneTest::writeFile(const std::string& path, const std::string& text) {
 }
 
 RunResult KestruneTest::run(const std::vector<std::string>& arguments, const RunOptions& options) {
-  std::vector<std::string> argv = {KESTRUNE_BINARY};
+  std::vector<std::string> argv = program_;
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return spawn(std::move(argv), options);
 }
 
 RunResult KestruneTest::runShell(const std::string& script, const RunOptions& options) {
-  return spawn({"/bin/sh", "-c", script, KESTRUNE_BINARY}, options);
+  return spawn({"/bin/sh", "-c", script, program_.back()}, options);
 }
 
 RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptions& options) {
@@ -137,6 +137,7 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
     environment["LD_PRELOAD"] = SQLSERVER_DDL_SEAM;
     environment["ASAN_OPTIONS"] += ":verify_asan_link_order=0";
   }
+  for (const auto& [name, value] : environment_) environment[name] = value;
   for (const auto& [name, value] : options.environment) environment[name] = value;
 
   std::vector<std::string> envText;
@@ -167,7 +168,7 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(125);
     }
     if (::chdir(cwd.c_str()) != 0) _exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ::close(out[1]);

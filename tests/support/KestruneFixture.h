@@ -53,6 +53,9 @@ class KestruneTest : public ::testing::Test {
   void createEventAudit();
 
   std::string directory_;
+  // How the binary is started, and what its environment adds to the defaults.
+  std::vector<std::string> program_ = {KESTRUNE_BINARY};
+  std::map<std::string, std::string> environment_;
 
  private:
   RunResult spawn(std::vector<std::string> argv, const RunOptions& options);

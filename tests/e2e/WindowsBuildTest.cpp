@@ -1,0 +1,107 @@
+#include "e2e/Expected.h"
+#include "support/KestruneFixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+// Kestrune.exe under Wine, whose ODBC layer hands the calls on to this
+// machine's unixODBC and so reaches the same throwaway data source.
+namespace {
+
+std::string windowsLines(std::string text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  return lines;
+}
+
+const std::string kHeader = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
+
+class WindowsBuild : public KestruneTest {
+ protected:
+  void SetUp() override {
+    KestruneTest::SetUp();
+    program_ = {"wine", KESTRUNE_WINDOWS_BINARY};
+    environment_ = {{"WINEPREFIX", KESTRUNE_WINEPREFIX}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}};
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowsBuild, UsageTextEndsItsLinesTheWindowsWay) {
+  RunResult result = run({});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, windowsLines(kUsage));
+}
+
+TEST_F(WindowsBuild, MissingAliasIsReported) {
+  defineDataSource("OrvaneTest");
+  RunResult result = run({"/StopAudit"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, windowsLines(kBanner + "Error: An Orvane database alias is not present.\n" + kClosedSystemTable));
+}
+
+TEST_F(WindowsBuild, StopAuditThroughTheRealDriver) {
+  createEventAudit();
+  dbo("UPDATE System SET Rev = 1");
+  RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
+  EXPECT_EQ(query("SELECT * FROM System"), "1|Orvane|NULL\n2|Second row|1\n");
+  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "0\n");
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kPostSystem) + traced(kDropTable));
+}
+
+TEST_F(WindowsBuild, UnattendedOpenFailureGoesToStandardErrorNotToABox) {
+  dbo("DROP TABLE System");
+  RunResult result = run({"/stopaudit"});  // standard error is a pipe: no one could answer a box
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "Kestrune: [SQLite]no such table: dbo.System (1)\r\n");
+  EXPECT_EQ(result.out, windowsLines(kBanner + kClosedSystemTable));
+}
+
+TEST_F(WindowsBuild, DumpUsesTheUsersLocaleAndNamesBeyondTheCodePage) {
+  createEventAudit();
+  dbo("INSERT INTO EventAudit VALUES (2, '2026-12-15 14:30:05', 7, 'WinU', 'PC-15', NULL)");
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 00:00:00', 3, NULL, NULL, NULL)");
+  struct Case {
+    const char* lang;
+    const char* lines;
+  } cases[] = {
+      {"en_US.UTF-8", "1\t1/2/2026\t3\t\t\t\r\n2\t12/15/2026 2:30:05 PM\t7\tWinU\tPC-15\t\r\n"},
+      {"en_GB.UTF-8", "1\t02/01/2026\t3\t\t\t\r\n2\t15/12/2026 14:30:05\t7\tWinU\tPC-15\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/DumpAudit", "Übersicht.txt"}, {.environment = {{"LANG", c.lang}}});
+    EXPECT_EQ(result.status, 0) << c.lang;
+    EXPECT_EQ(result.out, windowsLines(kBanner + "Audit file dumped.\n"));
+    EXPECT_EQ(readFile(path("Übersicht.txt")), kHeader + c.lines) << c.lang;
+  }
+}
+
+TEST_F(WindowsBuild, FailedDumpKeepsThePreviousFileAndFileErrorsAreNamed) {
+  ::mkdir(path("a directory").c_str(), 0755);
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  struct Case {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"EventAudit.txt", "Error: [SQLite]no such table: EventAudit (1)\n"},
+      {"missing\\EventAudit.txt", "Error: Invalid filename\n"},
+      {"a directory", "Error: File access denied\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/dumpaudit", c.file});
+    EXPECT_EQ(result.status, 2) << c.file;
+    EXPECT_EQ(result.out, windowsLines(kBanner + c.error)) << c.file;
+  }
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  int entries = 0;
+  if (DIR* dir = ::opendir(directory_.c_str())) {
+    while (dirent* entry = ::readdir(dir)) entries += std::string(entry->d_name).find(".tmp") != std::string::npos;
+    ::closedir(dir);
+  }
+  EXPECT_EQ(entries, 0) << "a temporary file was left behind";
+}
