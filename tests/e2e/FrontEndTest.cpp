@@ -1,4 +1,4 @@
-#include "e2e/Expected.h"
+#include "support/Expected.h"
 #include "support/KestruneFixture.h"
 
 #include <sys/stat.h>

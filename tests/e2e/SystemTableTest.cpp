@@ -1,4 +1,4 @@
-#include "e2e/Expected.h"
+#include "support/Expected.h"
 #include "support/KestruneFixture.h"
 
 // How tblSystem finds, edits and posts its row, seen through /stopaudit,
