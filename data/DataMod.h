@@ -27,6 +27,7 @@ class TfrmDataMod {
   void DropAuditTable();
 
  private:
+  // Declared first: the components below are built on them.
   odbc::Session session_;
   data::Settings settings_;
 
