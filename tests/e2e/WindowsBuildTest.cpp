@@ -1,7 +1,9 @@
 #include "support/Expected.h"
 #include "support/KestruneFixture.h"
 
+#include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 // Kestrune.exe under Wine, whose ODBC layer hands the calls on to this
@@ -104,4 +106,16 @@ TEST_F(WindowsBuild, FailedDumpKeepsThePreviousFileAndFileErrorsAreNamed) {
     ::closedir(dir);
   }
   EXPECT_EQ(entries, 0) << "a temporary file was left behind";
+}
+
+TEST_F(WindowsBuild, SettingsComeFromTheUsersApplicationData) {
+  createEventAudit();
+  std::string folder = std::string(KESTRUNE_WINEPREFIX) + "/drive_c/users/" +
+                       (std::getenv("USER") ? std::getenv("USER") : "root") + "/AppData/Roaming/Kestrune";
+  std::filesystem::create_directories(folder);
+  writeFile(folder + "/kestrune.conf", "DatabasePassword=from-app-data\r\n");
+  RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", ""}}});
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
+  EXPECT_EQ(result.err, "");
 }
