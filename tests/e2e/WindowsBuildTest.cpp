@@ -25,8 +25,7 @@ class WindowsBuild : public KestruneTest {
  protected:
   void SetUp() override {
     KestruneTest::SetUp();
-    program_ = {"wine", KESTRUNE_WINDOWS_BINARY};
-    environment_ = {{"WINEPREFIX", KESTRUNE_WINEPREFIX}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}};
+    keepLineBreaks_ = true;
   }
 };
 

@@ -42,6 +42,14 @@ void readAvailable(int fd, std::string& into, bool& open) {
 }  // namespace
 
 void KestruneTest::SetUp() {
+#ifdef KESTRUNE_WINDOWS_BINARY
+  // This build of the suites runs the Windows build under Wine.
+  program_ = {"wine", KESTRUNE_WINDOWS_BINARY};
+  environment_ = {{"WINEPREFIX", KESTRUNE_WINEPREFIX}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}};
+  underWine_ = true;
+#else
+  program_ = {KESTRUNE_BINARY};
+#endif
   char pattern[] = "/tmp/kestrune-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   directory_ = pattern;
@@ -187,5 +195,10 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (result.status == kSanitizerStatus) ADD_FAILURE() << "sanitizer report:\n" << result.err;
+  if (underWine_ && !keepLineBreaks_) {
+    for (std::string* text : {&result.out, &result.err}) {
+      for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+    }
+  }
   return result;
 }

@@ -54,8 +54,12 @@ class KestruneTest : public ::testing::Test {
 
   std::string directory_;
   // How the binary is started, and what its environment adds to the defaults.
-  std::vector<std::string> program_ = {KESTRUNE_BINARY};
+  std::vector<std::string> program_;
   std::map<std::string, std::string> environment_;
+  // Under Wine the binary ends its console lines with CR LF; the suites
+  // written for Linux see them as LF unless a test asks for them as they are.
+  bool underWine_ = false;
+  bool keepLineBreaks_ = false;
 
  private:
   RunResult spawn(std::vector<std::string> argv, const RunOptions& options);
