@@ -6,7 +6,8 @@ namespace sys {
 
 // Makes sure the three standard descriptors are taken before anything else
 // opens a file: a closed standard output must stay unwritable, not become the
-// next file the process (or an ODBC driver) opens.
+// next file the process (or an ODBC driver) opens. A write to a pipe whose
+// reader is gone fails instead of ending the process.
 void prepareStandardStreams() noexcept;
 
 // Writes `text` and a line break to standard output and checks the result;

@@ -3,6 +3,7 @@
 #include "sys/IoError.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -26,6 +27,9 @@ int writeAll(int fd, std::string_view text) noexcept {
 }  // namespace
 
 void prepareStandardStreams() noexcept {
+  // A reader that went away makes a write fail, to be reported like any
+  // other, instead of ending the process unannounced.
+  std::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // Opened for reading only, so writes to it still fail as they would have.

@@ -163,3 +163,11 @@ TEST_F(FrontEnd, UnwritableStandardOutputEndsTheRunWithStatusOne) {
   EXPECT_EQ(query("SELECT Rev FROM System WHERE ID = 1"), "1\n");
   EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "1\n");
 }
+
+TEST_F(FrontEnd, ReaderThatGoesAwayIsAnUnreportableFailureNotASignal) {
+  // The reader closes its end at once; kestrune starts writing a moment later.
+  RunResult result = runShell("{ sleep 0.3; \"$0\" /nothing; echo \"status $?\" >&2; } | (exec <&-; sleep 1)");
+  EXPECT_EQ(result.err,
+            "kestrune: standard output cannot be written (I/O error 32); the failure was: Error: I/O error 32\n"
+            "status 1\n");
+}
