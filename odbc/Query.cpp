@@ -1,5 +1,6 @@
 #include "odbc/Query.h"
 
+#include "odbc/ColumnData.h"
 #include "odbc/Diagnostics.h"
 #include "sys/AsciiCase.h"
 
@@ -171,26 +172,12 @@ void Query::getRowData() {
             SQL_HANDLE_STMT, s, "SQLGetData");
       continue;
     }
-    // Long text arrives in pieces; the buffer grows to hold all of it.
-    std::size_t length = 0;
-    for (;;) {
-      if (column.data.size() - length < 2) column.data.resize(column.data.size() * 2);
-      SQLLEN room = static_cast<SQLLEN>(column.data.size() - length);
-      SQLLEN indicator = 0;
-      SQLRETURN rc = SQLGetData(s, number, SQL_C_CHAR, column.data.data() + length, room, &indicator);
-      if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, s, "SQLGetData")) break;
-      if (indicator == SQL_NULL_DATA) {
-        length = 0;
-        column.indicators[0] = SQL_NULL_DATA;
-        break;
-      }
-      if (indicator != SQL_NO_TOTAL && indicator < room) {
-        length += static_cast<std::size_t>(indicator);
-        column.indicators[0] = static_cast<SQLLEN>(length);
-        break;
-      }
-      length += static_cast<std::size_t>(room - 1);
-      column.indicators[0] = static_cast<SQLLEN>(length);
+    // Long text arrives in pieces.
+    if (auto text = readColumnData(s, number, SQL_C_CHAR)) {
+      column.data.assign(text->begin(), text->end());
+      column.indicators[0] = static_cast<SQLLEN>(text->size());
+    } else {
+      column.indicators[0] = SQL_NULL_DATA;
     }
   }
 }

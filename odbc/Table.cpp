@@ -1,5 +1,6 @@
 #include "odbc/Table.h"
 
+#include "odbc/ColumnData.h"
 #include "odbc/Diagnostics.h"
 
 #include <algorithm>
@@ -8,20 +9,8 @@
 namespace odbc {
 namespace {
 
-// A text column of the current row of a result set, read in full.
 std::optional<std::string> textColumn(SQLHSTMT statement, SQLUSMALLINT column) {
-  std::string text;
-  char chunk[256];
-  for (;;) {
-    SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
-    if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, statement, "SQLGetData")) break;
-    if (indicator == SQL_NULL_DATA) return std::nullopt;
-    bool more = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk);
-    text.append(chunk, more ? sizeof chunk - 1 : static_cast<std::size_t>(indicator));
-    if (!more) break;
-  }
-  return text;
+  return readColumnData(statement, column, SQL_C_CHAR);
 }
 
 SQLSMALLINT smallIntColumn(SQLHSTMT statement, SQLUSMALLINT column) {
@@ -176,57 +165,50 @@ void Table::findKeyColumns() {
   for (auto& [position, column] : unique) keyColumns_.push_back(column);
 }
 
+// The key value in column `column` of the current row, kept as the driver
+// gave it so that it can be bound unchanged when the row is posted.
+Table::Value Table::readKeyValue(SQLHSTMT s, SQLUSMALLINT column) {
+  Value value;
+  SQLCHAR name[256];
+  SQLSMALLINT nameLength = 0, nullable = 0;
+  check(SQLDescribeCol(s, column, name, sizeof name, &nameLength, &value.sqlType, &value.size,
+                       &value.digits, &nullable),
+        SQL_HANDLE_STMT, s, "SQLDescribeCol");
+  value.cType = carrierType(value.sqlType);
+  if (value.cType == SQL_C_SBIGINT) {
+    SQLBIGINT number = 0;
+    check(SQLGetData(s, column, SQL_C_SBIGINT, &number, 0, &value.indicator), SQL_HANDLE_STMT, s,
+          "SQLGetData");
+    auto bytes = reinterpret_cast<const char*>(&number);
+    value.data.assign(bytes, bytes + sizeof number);
+  } else if (auto data = readColumnData(s, column, value.cType)) {
+    value.data.assign(data->begin(), data->end());
+    value.indicator = static_cast<SQLLEN>(value.data.size());
+  } else {
+    value.indicator = SQL_NULL_DATA;
+  }
+  return value;
+}
+
 void Table::readFirstRow() {
-  std::string columns, order;
+  std::vector<std::string> selected = keyColumns_;
+  for (const auto& field : fields_) selected.push_back(field->column());
+  std::string list, order;
+  for (const std::string& column : selected) {
+    list += (list.empty() ? "" : ", ") + database_.quoteIdentifier(column);
+  }
   for (const std::string& key : keyColumns_) {
-    columns += database_.quoteIdentifier(key) + ", ";
     order += (order.empty() ? " ORDER BY " : ", ") + database_.quoteIdentifier(key);
   }
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    columns += (i == 0 ? "" : ", ") + database_.quoteIdentifier(fields_[i]->column());
-  }
-  if (fields_.empty()) columns.resize(columns.size() >= 2 ? columns.size() - 2 : 0);
-  std::string sql = "SELECT " + columns + " FROM " + quotedTableName() + order;
+  std::string sql = "SELECT " + list + " FROM " + quotedTableName() + order;
 
   StatementHandle statement = database_.newStatement();
   SQLHSTMT s = statement.get();
   database_.execute(s, sql);
   key_.clear();
   hasRow_ = fetch(s);
-  if (hasRow_) {
-    for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
-      auto column = static_cast<SQLUSMALLINT>(i + 1);
-      Value value;
-      SQLCHAR name[256];
-      SQLSMALLINT nameLength = 0, nullable = 0;
-      check(SQLDescribeCol(s, column, name, sizeof name, &nameLength, &value.sqlType, &value.size,
-                           &value.digits, &nullable),
-            SQL_HANDLE_STMT, s, "SQLDescribeCol");
-      value.cType = carrierType(value.sqlType);
-      // Read in pieces: a key's declared size is not always the size of its value.
-      std::vector<char> chunk(256);
-      SQLLEN terminator = value.cType == SQL_C_CHAR ? 1 : value.cType == SQL_C_WCHAR ? 2 : 0;
-      for (;;) {
-        SQLLEN indicator = 0;
-        SQLRETURN rc = SQLGetData(s, column, value.cType, chunk.data(),
-                                  static_cast<SQLLEN>(chunk.size()), &indicator);
-        if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, s, "SQLGetData")) break;
-        if (indicator == SQL_NULL_DATA) {
-          value.indicator = SQL_NULL_DATA;
-          break;
-        }
-        if (value.cType == SQL_C_SBIGINT) {
-          value.data.assign(chunk.begin(), chunk.begin() + sizeof(SQLBIGINT));
-          break;
-        }
-        SQLLEN room = static_cast<SQLLEN>(chunk.size()) - terminator;
-        bool more = indicator == SQL_NO_TOTAL || indicator > room;
-        value.data.insert(value.data.end(), chunk.begin(), chunk.begin() + (more ? room : indicator));
-        if (!more) break;
-      }
-      if (value.indicator != SQL_NULL_DATA) value.indicator = static_cast<SQLLEN>(value.data.size());
-      key_.push_back(std::move(value));
-    }
+  for (std::size_t i = 0; hasRow_ && i < keyColumns_.size(); ++i) {
+    key_.push_back(readKeyValue(s, static_cast<SQLUSMALLINT>(i + 1)));
   }
   for (auto& field : fields_) {
     field->value_.reset();

@@ -12,9 +12,9 @@ namespace odbc {
 
 class Table;
 
-// One integer column of a table's current row. Setting it is allowed only
-// while the row is being edited; the value reaches the server when the row
-// is posted.
+// One integer column of a table's current row, written and never read: the
+// value set while the row is being edited reaches the server when the row is
+// posted.
 class IntegerField {
  public:
   IntegerField(Table& table, std::string name, std::string column)
@@ -84,6 +84,7 @@ class Table {
   void requireEditing() const;
   void findKeyColumns();
   void readFirstRow();
+  static Value readKeyValue(SQLHSTMT statement, SQLUSMALLINT column);
   void postUpdate();
   void postInsert();
   std::vector<IntegerField*> changedFields() const;
