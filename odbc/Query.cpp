@@ -113,12 +113,14 @@ void Query::bindColumns() {
         column.kind = Kind::Text;
         if (size == 0 || size > kWidestBoundText || sqlType == SQL_LONGVARCHAR ||
             sqlType == SQL_WLONGVARCHAR || sqlType == SQL_LONGVARBINARY) {
-          bound_ = false;
+          bound_ = false;  // read whole with SQLGetData: no buffer of that size up front
+          column.width = 1;
+        } else {
+          // Room for the value in the client's character set (up to four
+          // bytes a character), the hexadecimal of binary data and a
+          // number's sign and point.
+          column.width = static_cast<SQLLEN>(std::max<SQLULEN>(size * 4, 64) + 1);
         }
-        // Room for the value in the client's character set (up to four bytes
-        // a character), the hexadecimal of binary data and a number's sign
-        // and point.
-        column.width = static_cast<SQLLEN>(std::max<SQLULEN>(size * 4, 64) + 1);
         break;
     }
     columns_.push_back(std::move(column));

@@ -61,6 +61,20 @@ TEST_F(AuditDump, ColumnsAreFoundByNameWhateverTheirOrderOrCase) {
   EXPECT_EQ(readFile(path("out.txt")), kHeader + "9\t02/03/2026 04:05:06\t4\tw\tc\tl\r\n");
 }
 
+TEST_F(AuditDump, LongValuesAreWrittenWhole) {
+  // Columns without a size are read row by row in pieces, not into block buffers.
+  dbo("DROP TABLE EventAudit");
+  dbo("CREATE TABLE EventAudit (AuditID bigint, AuditDate datetime, EventID int, WinUser text,"
+      " WinComputer text, LogonUser text)");
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, printf('%.10000c', 'u'), NULL, 'l')");
+  dbo("INSERT INTO EventAudit VALUES (2, '2026-01-02 03:04:06', 2, 'w', printf('%.5000c', 'c'), NULL)");
+  RunResult result = run({"/dumpaudit"});
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader + "1\t01/02/2026 03:04:05\t1\t" + std::string(10000, 'u') +
+                                                  "\t\tl\r\n2\t01/02/2026 03:04:06\t2\tw\t" +
+                                                  std::string(5000, 'c') + "\t\r\n");
+}
+
 TEST_F(AuditDump, EmptyTableGivesTheHeaderAlone) {
   RunResult result = run({"/dumpaudit", "empty.txt"});
   EXPECT_EQ(result.status, 0);
