@@ -75,7 +75,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
 
   // Hidden beside the target, and short enough for any name the target may have.
   std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_).substr(0, 200) + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
@@ -88,7 +88,6 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   }
   handle_ = fd;
   temporary_ = std::move(pattern);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   if (exists) {
     // Keep the replaced file's permissions and, where allowed, its owner.
     ::fchmod(fd, existing.st_mode & 07777);
