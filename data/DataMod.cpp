@@ -15,7 +15,7 @@ constexpr const char* kTraceVariable = "KESTRUNE_TRACE_SQL";
 TfrmDataMod::TfrmDataMod(std::string applicationTitle)
     : Orvane(session_, kAlias, [this] { return loginParameters(); }),
       tblSystem(Orvane, "tblSystem", "dbo.System"),
-      tblSystemRev(tblSystem.addIntegerField("tblSystemRev", "Rev")),
+      tblSystemRev(tblSystem.addIntegerField("Rev")),
       qryWork(Orvane, "qryWork"),
       applicationTitle_(std::move(applicationTitle)) {
   tblSystem.setBeforeClose([this] { tblSystemBeforeClose(); });

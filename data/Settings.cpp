@@ -6,6 +6,10 @@
 namespace data {
 namespace {
 
+constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
+constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
+constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
+
 std::string_view trimmed(std::string_view text) {
   const char* blanks = " \t\r";
   std::size_t first = text.find_first_not_of(blanks);

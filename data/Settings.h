@@ -13,11 +13,6 @@ struct Settings {
   std::optional<std::string> DatabasePassword;
 };
 
-// Where the values come from, for the message when the password is missing.
-inline constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
-inline constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
-inline constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
-
 // Applies the lines "Name=Value" of a settings file to `settings`. Blank
 // lines and lines starting with "#" or ";" are comments; blanks around names
 // and values are ignored. Returns a warning for each line it cannot use.

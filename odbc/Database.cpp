@@ -25,8 +25,7 @@ void Database::acquire() {
     SQLSMALLINT length = 0;
     check(SQLGetInfo(connection->get(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length),
           SQL_HANDLE_DBC, connection->get(), "SQLGetInfo");
-    quote_ = reinterpret_cast<const char*>(quote);
-    if (quote_ == " ") quote_.clear();  // the data source has no quoting
+    quote_ = quote[0] == ' ' ? 0 : static_cast<char>(quote[0]);  // " " means no quoting
     connection_ = std::move(connection);
   }
   ++users_;
@@ -53,13 +52,14 @@ bool Database::execute(SQLHSTMT statement, const std::string& sql) const {
 }
 
 std::string Database::quoteIdentifier(std::string_view name) const {
-  if (quote_.empty()) return std::string(name);
-  std::string quoted = quote_;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name.compare(i, quote_.size(), quote_) == 0) quoted.append(quote_);  // doubled inside
-    quoted.push_back(name[i]);
+  if (quote_ == 0) return std::string(name);
+  std::string quoted(1, quote_);
+  for (char c : name) {
+    if (c == quote_) quoted.push_back(quote_);  // doubled inside
+    quoted.push_back(c);
   }
-  return quoted.append(quote_);
+  quoted.push_back(quote_);
+  return quoted;
 }
 
 }  // namespace odbc

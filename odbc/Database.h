@@ -53,8 +53,6 @@ class Database {
   std::string quoteIdentifier(std::string_view name) const;
 
   StatementTrace& trace() { return trace_; }
-  const StatementTrace& trace() const { return trace_; }
-  const std::string& alias() const { return alias_; }
 
  private:
   void acquire();
@@ -65,7 +63,7 @@ class Database {
   std::function<LoginParameters()> login_;
   StatementTrace trace_;
   std::unique_ptr<Connection> connection_;
-  std::string quote_;
+  char quote_ = 0;  // none when the data source quotes no identifiers
   int users_ = 0;
 };
 

@@ -27,9 +27,6 @@ std::string returnCodeName(SQLRETURN rc) {
 
 }  // namespace
 
-DatabaseFailure::DatabaseFailure(std::vector<DiagnosticRecord> records)
-    : sys::Failure(joinTexts(records)), records_(std::move(records)) {}
-
 DatabaseFailure::DatabaseFailure(std::vector<DiagnosticRecord> records, const std::string& fallback)
     : sys::Failure(records.empty() ? fallback : joinTexts(records)), records_(std::move(records)) {}
 

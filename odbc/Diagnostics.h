@@ -19,7 +19,7 @@ struct DiagnosticRecord {
 // texts of all diagnostic records, as they came, joined with CR LF.
 class DatabaseFailure : public sys::Failure {
  public:
-  explicit DatabaseFailure(std::vector<DiagnosticRecord> records);
+  // `fallback` is the message when the driver gave no record at all.
   DatabaseFailure(std::vector<DiagnosticRecord> records, const std::string& fallback);
   const std::vector<DiagnosticRecord>& records() const noexcept { return records_; }
 

@@ -26,7 +26,6 @@ class Handle {
 
   SQLHANDLE get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != SQL_NULL_HANDLE; }
-  static constexpr SQLSMALLINT type = Type;
 
   // Allocates a handle under `parent`; a failure carries the parent's
   // diagnostics.

@@ -21,7 +21,6 @@ class Query {
 
   // The statement text, one entry a line.
   std::vector<std::string>& sql() { return sql_; }
-  std::string statementText() const;
 
   // Runs a statement that returns no rows.
   void execSQL();
@@ -52,6 +51,7 @@ class Query {
   };
 
   static SQLSMALLINT cTypeOf(Kind kind);
+  std::string statementText() const;  // the lines, each ended by CR LF
   void requireOpen() const;
   void bindColumns();
   void fetchBlock();

@@ -11,7 +11,6 @@ namespace odbc {
 class StatementTrace {
  public:
   void setFile(std::string path) { path_ = std::move(path); }
-  bool enabled() const { return !path_.empty(); }
 
   // Raises an IoFailure naming the trace file when it cannot be written, so
   // that nothing runs untraced once a trace was asked for.

@@ -92,8 +92,8 @@ Table::Table(Database& database, std::string name, std::string tableName)
 
 Table::~Table() { discard(); }
 
-IntegerField& Table::addIntegerField(std::string name, std::string column) {
-  fields_.push_back(std::make_unique<IntegerField>(*this, std::move(name), std::move(column)));
+IntegerField& Table::addIntegerField(std::string column) {
+  fields_.push_back(std::make_unique<IntegerField>(*this, std::move(column)));
   return *fields_.back();
 }
 

@@ -17,8 +17,7 @@ class Table;
 // posted.
 class IntegerField {
  public:
-  IntegerField(Table& table, std::string name, std::string column)
-      : table_(table), name_(std::move(name)), column_(std::move(column)) {}
+  IntegerField(Table& table, std::string column) : table_(table), column_(std::move(column)) {}
 
   void setValue(int value);
   void setNull();
@@ -30,7 +29,6 @@ class IntegerField {
  private:
   friend class Table;
   Table& table_;
-  std::string name_;
   std::string column_;
   std::optional<int> value_;
   bool modified_ = false;
@@ -52,7 +50,7 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  IntegerField& addIntegerField(std::string name, std::string column);
+  IntegerField& addIntegerField(std::string column);
   void setBeforeClose(std::function<void()> handler) { beforeClose_ = std::move(handler); }
 
   void open();
@@ -66,7 +64,6 @@ class Table {
   void discard() noexcept;
 
   State state() const { return state_; }
-  bool hasRow() const { return hasRow_; }
 
  private:
   friend class IntegerField;

@@ -23,7 +23,4 @@ IoCondition classifyIoError(int code, IoOperation operation);
 
 IoFailure ioFailure(int code, IoOperation operation = IoOperation::Other);
 
-// The calling thread's last system error number.
-int lastSystemError() noexcept;
-
 }  // namespace sys

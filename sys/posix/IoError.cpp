@@ -21,6 +21,4 @@ IoCondition classifyIoError(int code, IoOperation operation) {
   }
 }
 
-int lastSystemError() noexcept { return errno; }
-
 }  // namespace sys

@@ -14,6 +14,4 @@ IoCondition classifyIoError(int code, IoOperation) {
   }
 }
 
-int lastSystemError() noexcept { return static_cast<int>(GetLastError()); }
-
 }  // namespace sys

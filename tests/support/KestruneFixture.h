@@ -49,7 +49,7 @@ class KestruneTest : public ::testing::Test {
   static std::string readFile(const std::string& path);
   static void writeFile(const std::string& path, const std::string& text);
 
-  // The standard audit table as StartAudit creates it on SQLite, and rows in it.
+  // The audit table with the columns StartAudit gives it, empty.
   void createEventAudit();
 
   std::string directory_;
