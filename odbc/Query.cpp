@@ -137,6 +137,8 @@ void Query::bindColumns() {
           SQL_HANDLE_STMT, s, "SQLSetStmtAttr");
     rowArraySize_ = 1;
   }
+  longestBound_ = 0;
+  for (const Column& column : columns_) longestBound_ = std::max(longestBound_, column.longest);
   rowStatus_.assign(rowArraySize_, SQL_ROW_SUCCESS);
   check(SQLSetStmtAttr(s, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0), SQL_HANDLE_STMT, s,
         "SQLSetStmtAttr");
@@ -247,7 +249,11 @@ std::string_view Query::rowText(std::span<const std::size_t> fields, char separa
                                 std::string_view terminator) {
   requireOpen();
   std::size_t longest = fields.size() + terminator.size();
-  for (std::size_t field : fields) longest += columns_[field].longest;
+  if (bound_) {
+    longest += fields.size() * longestBound_;
+  } else {
+    for (std::size_t field : fields) longest += columns_[field].longest;
+  }
   if (rowText_.size() < longest) rowText_.resize(longest);
   std::size_t row = bound_ ? row_ : 0;
   char* start = rowText_.data();

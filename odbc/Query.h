@@ -76,6 +76,7 @@ class Query {
   std::size_t row_ = 0;
   bool eof_ = true;
   std::optional<sys::DateTimeFormat> dateTimeFormat_;
+  std::size_t longestBound_ = 0;  // the longest text of any one bound column
   std::string rowText_;
 };
 

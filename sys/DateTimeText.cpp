@@ -132,25 +132,24 @@ constexpr char kTwoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// " 0" to " 9", then "10" to "99": two digits padded with a blank.
+constexpr char kTwoDigitsBlank[] =
+    " 0 1 2 3 4 5 6 7 8 9101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The widest a number gets: ten digits and a sign, then a pad of at most
 // this many characters.
 constexpr int kLongestDigits = 11;
 constexpr int kWidestPad = 8;
 
-char* writeTwoDigits(char* out, int value, char pad) {
-  if (value < 10) {
-    out[0] = pad;
-    out[1] = static_cast<char>('0' + value);
-  } else {
-    std::memcpy(out, kTwoDigits + 2 * value, 2);
-  }
-  return out + 2;
-}
-
 // In decimal, padded on the left to `width` characters with `pad` unless
 // that is 0.
 char* writeNumber(char* out, int value, char pad, int width) {
-  if (value >= 10 && value < 100 && width <= 2) return writeTwoDigits(out, value, pad);
+  if (value >= 10 && value < 100 && width <= 2) {
+    std::memcpy(out, kTwoDigits + 2 * value, 2);
+    return out + 2;
+  }
   if (value >= 0 && value < 10 && width <= 2) {
     if (pad != 0 && width == 2) *out++ = pad;
     *out++ = static_cast<char>('0' + value);
@@ -237,38 +236,41 @@ std::size_t DateTimeFormat::longestOf(const Pattern& pattern) const {
 
 std::optional<DateTimeFormat::Layout> DateTimeFormat::layoutOf(const Pattern& pattern) const {
   Layout layout;
+  auto place = [&layout](Layout::Part part, const char* digits) {
+    layout.slots.push_back({static_cast<std::uint32_t>(layout.text.size()), part, Field::Literal, digits});
+    layout.text.append(2, '0');
+  };
   for (const Token& t : pattern) {
+    Layout::Part part;
     switch (t.field) {
       case Field::Literal: layout.text.append(t.literal); continue;
       case Field::Year:
+        // Years 1000 to 9999 only, checked when written: no padding shows.
         if (t.width > 4) return std::nullopt;
-        layout.slots.push_back({t.field, 0, layout.text.size()});
-        layout.text.append(4, '0');  // years 1000 to 9999 only, checked when written
-        continue;
-      case Field::Month:
-      case Field::Day:
-      case Field::Hour24:
-      case Field::Hour12:
-      case Field::Minute:
-      case Field::Second:
-        if (t.pad == 0 || t.width != 2) return std::nullopt;
-        layout.slots.push_back({t.field, t.pad, layout.text.size()});
-        layout.text.append(2, '0');
+        place(Layout::Part::Century, kTwoDigits);
+        place(Layout::Part::YearOfCentury, kTwoDigits);
         continue;
       case Field::AmPm:
       case Field::AmPmLower:
       case Field::AmPmInitial: {
         std::string_view am = marker(t.field, 0), pm = marker(t.field, 12);
         if (am.size() != pm.size()) return std::nullopt;
-        layout.slots.push_back({t.field, 0, layout.text.size()});
+        layout.slots.push_back(
+            {static_cast<std::uint32_t>(layout.text.size()), Layout::Part::Marker, t.field, nullptr});
         layout.text.append(am);
         continue;
       }
-      case Field::MonthName:
-      case Field::MonthAbbreviated:
-      case Field::WeekdayName:
-      case Field::WeekdayAbbreviated: return std::nullopt;
+      case Field::Month: part = Layout::Part::Month; break;
+      case Field::Day: part = Layout::Part::Day; break;
+      case Field::Hour24: part = Layout::Part::Hour24; break;
+      case Field::Hour12: part = Layout::Part::Hour12; break;
+      case Field::Minute: part = Layout::Part::Minute; break;
+      case Field::Second: part = Layout::Part::Second; break;
+      default: return std::nullopt;  // names vary in width
     }
+    // Values below 100, checked when written, in two places.
+    if (t.width != 2 || (t.pad != '0' && t.pad != ' ')) return std::nullopt;
+    place(part, t.pad == '0' ? kTwoDigits : kTwoDigitsBlank);
   }
   return layout;
 }
@@ -288,21 +290,14 @@ char* DateTimeFormat::write(char* out, const DateTime& v) const {
   auto twoDigits = [](int n) { return n >= 0 && n < 100; };
   if (layout && v.year >= 1000 && v.year <= 9999 && twoDigits(v.month) && twoDigits(v.day) &&
       twoDigits(v.hour) && twoDigits(v.minute) && twoDigits(v.second)) {
+    const int parts[] = {v.year / 100, v.year % 100, v.month, v.day, v.hour, (v.hour + 11) % 12 + 1,
+                         v.minute, v.second};
     std::memcpy(out, layout->text.data(), layout->text.size());
     for (const Layout::Slot& slot : layout->slots) {
-      char* at = out + slot.offset;
-      switch (slot.field) {
-        case Field::Year:
-          std::memcpy(at, kTwoDigits + 2 * (v.year / 100), 2);
-          std::memcpy(at + 2, kTwoDigits + 2 * (v.year % 100), 2);
-          break;
-        case Field::Month: writeTwoDigits(at, v.month, slot.pad); break;
-        case Field::Day: writeTwoDigits(at, v.day, slot.pad); break;
-        case Field::Hour24: writeTwoDigits(at, v.hour, slot.pad); break;
-        case Field::Hour12: writeTwoDigits(at, (v.hour + 11) % 12 + 1, slot.pad); break;
-        case Field::Minute: writeTwoDigits(at, v.minute, slot.pad); break;
-        case Field::Second: writeTwoDigits(at, v.second, slot.pad); break;
-        default: writeText(at, marker(slot.field, v.hour)); break;
+      if (slot.part == Layout::Part::Marker) {
+        writeText(out + slot.offset, marker(slot.marker, v.hour));
+      } else {
+        std::memcpy(out + slot.offset, slot.digits + 2 * parts[static_cast<int>(slot.part)], 2);
       }
     }
     return out + layout->text.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,10 +68,13 @@ class DateTimeFormat {
   // any other, as the usual forms are ("%m/%d/%Y %H:%M:%S"): copied whole,
   // then each number or half-day marker written into its place.
   struct Layout {
+    // The numbers a value's text is made of, in two digits each.
+    enum class Part { Century, YearOfCentury, Month, Day, Hour24, Hour12, Minute, Second, Marker };
     struct Slot {
-      Field field;
-      char pad;
-      std::size_t offset;
+      std::uint32_t offset;
+      Part part;
+      Field marker;        // for a marker: which form of it
+      const char* digits;  // for a number: its two digits, from "00" (or " 0") to "99"
     };
     std::string text;
     std::vector<Slot> slots;
