@@ -18,6 +18,10 @@ constexpr SQLULEN kRowsPerBlock = 512;
 // "-9223372036854775808".
 constexpr std::size_t kLongestInteger = 20;
 
+// Text values up to this long are copied as a block of this size; bound
+// text buffers are wider (at least 65 bytes).
+constexpr std::size_t kShortText = 32;
+
 // Text columns declared wider than this, or of unknown width, are read one
 // row at a time instead of into bound buffers.
 constexpr SQLULEN kWidestBoundText = 8000;
@@ -235,9 +239,17 @@ char* Query::writeText(const Column& column, std::size_t row, char* out) const {
       return dateTimeFormat_->write(out, {t.year, t.month, t.day, t.hour, t.minute, t.second});
     }
     case Kind::Text:
-      if (bound_ && (indicator == SQL_NO_TOTAL || indicator >= column.width)) {
-        throw sys::Failure(name_ + ": a value of column '" + column.name +
-                           "' is longer than the column's declared size");
+      if (bound_) {
+        if (indicator == SQL_NO_TOTAL || indicator >= column.width) {
+          throw sys::Failure(name_ + ": a value of column '" + column.name +
+                             "' is longer than the column's declared size");
+        }
+        // A short value is copied as one block of fixed size: a bound value
+        // has more room than that, and so has the row's text after it.
+        if (indicator <= static_cast<SQLLEN>(kShortText)) {
+          std::memcpy(out, value, kShortText);
+          return out + indicator;
+        }
       }
       std::memcpy(out, value, static_cast<std::size_t>(indicator));
       return out + indicator;
@@ -254,7 +266,7 @@ std::string_view Query::rowText(std::span<const std::size_t> fields, char separa
   } else {
     for (std::size_t field : fields) longest += columns_[field].longest;
   }
-  if (rowText_.size() < longest) rowText_.resize(longest);
+  if (rowText_.size() < longest + kShortText) rowText_.resize(longest + kShortText);
   std::size_t row = bound_ ? row_ : 0;
   char* start = rowText_.data();
   char* out = start;
