@@ -198,8 +198,6 @@ void Query::getRowData() {
   }
 }
 
-bool Query::eof() const { return eof_; }
-
 void Query::next() {
   requireOpen();
   if (eof_) return;

@@ -29,7 +29,7 @@ class Query {
 
   void open();
   bool active() const { return statement_.get() != SQL_NULL_HANDLE; }
-  bool eof() const;
+  bool eof() const { return eof_; }
   void next();
   void close() noexcept;
 
