@@ -140,11 +140,6 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
   environment["ASAN_OPTIONS"] = "exitcode=99:detect_leaks=1:fast_unwind_on_malloc=0";
   environment["LSAN_OPTIONS"] = "exitcode=99:print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS;
   environment["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
-  if (options.sqlServerDdl) {
-    dbo("CREATE TABLE IF NOT EXISTS AcceptedDdl (Number integer PRIMARY KEY, Statement text)");
-    environment["LD_PRELOAD"] = SQLSERVER_DDL_SEAM;
-    environment["ASAN_OPTIONS"] += ":verify_asan_link_order=0";
-  }
   for (const auto& [name, value] : environment_) environment[name] = value;
   for (const auto& [name, value] : options.environment) environment[name] = value;
 

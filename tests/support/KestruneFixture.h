@@ -20,7 +20,6 @@ enum class StandardOutput { Pipe, Closed, Full };
 struct RunOptions {
   StandardOutput output = StandardOutput::Pipe;
   std::string workingDirectory;       // the test's directory when empty
-  bool sqlServerDdl = false;          // accept ADD CONSTRAINT as SQL Server would
   bool unprivileged = false;          // as user nobody when the tests run as root
   std::map<std::string, std::string> environment;  // added to, or replacing, the defaults
 };
