@@ -288,6 +288,25 @@ TdsConnection& TdsTest::connection() {
 
 void TdsTest::disconnect() { connection_.reset(); }
 
+void TdsTest::endOtherSessions() {
+  std::string own = select("SELECT @@SPID");
+  own.erase(own.find_last_not_of('\n') + 1);
+  try {
+    TdsConnection admin(*server_, "master", server_->adminUser, server_->adminPassword);
+    std::string sessions = admin.run("SELECT DISTINCT spid FROM sys.sysprocesses WHERE dbid = DB_ID(" +
+                                         unicodeLiteral(database_) + ") AND spid <> " + own, true);
+    for (std::size_t at = 0, end; (end = sessions.find('\n', at)) != std::string::npos; at = end + 1) {
+      try {
+        admin.run("KILL " + sessions.substr(at, end - at), false);
+      } catch (const std::exception&) {
+        // Gone by itself since it was listed.
+      }
+    }
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << "ending the other sessions: " << failure.what();
+  }
+}
+
 void TdsTest::execute(const std::string& sql) {
   try {
     connection().run(sql, false);

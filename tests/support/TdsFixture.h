@@ -54,6 +54,10 @@ class TdsTest : public KestruneTest {
   // Ends the test connection, so that nothing of the test holds locks.
   void disconnect();
 
+  // Ends every session on the test database but the test's own, as an
+  // administrator's KILL does.
+  void endOtherSessions();
+
   static constexpr const char* kLogin = "OrvaneProg";
   static const std::string kPassword;
 

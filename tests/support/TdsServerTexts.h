@@ -26,6 +26,10 @@ inline const std::string kNoRevColumn = kPrefix + "column \"rev\" does not exist
 // A login the server refuses, then FreeTDS's own record.
 inline const std::string kLoginFailed =
     kConnectPrefix + "Login failed for user \"orvaneprog\"\r\n" + kConnectPrefix + "Unable to connect to data source";
+// A statement that ran past the query timeout (FreeTDS's own words).
+inline const std::string kQueryTimeout = kPrefix + "Timeout expired";
+// The session ended by the server while rows were coming (FreeTDS's words).
+inline const std::string kConnectionLost = kPrefix + "Unexpected EOF from the server";
 // A database in the data source that the server does not have.
 inline const std::string kNoSuchDatabase =
     kConnectPrefix + "database \"nosuchdb\" does not exist\r\n" + kConnectPrefix + "Unable to connect to data source";
