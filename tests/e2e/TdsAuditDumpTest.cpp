@@ -46,6 +46,7 @@ TEST_F(TdsAuditDump, WritesEveryRowByteForByteAsFreeTdsHandsItOver) {
       // FreeTDS's default client character set is ISO-8859-1: the euro sign has no place there.
       {"", "M\xFCller?"},
       {"ClientCharset = UTF-8\n", "M\xC3\xBCller\xE2\x82\xAC"},
+      {"ClientCharset = CP1252\n", "M\xFCller\x80"},
   };
   for (const Case& c : cases) {
     defineTdsDataSource(c.keywords);
