@@ -73,7 +73,13 @@ TEST_F(TdsUnattended, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) 
 
 TEST_F(TdsUnattended, ConnectionLostMidDumpIsReportedAndKeepsThePreviousFile) {
   fillEventAudit();
-  RunResult result = dumpAndThen([this](const StartedRun&) { endOtherSessions(); });
+  // Held still while its session is ended, so that the server cannot have
+  // sent the last row first; the rows in the socket buffers come, then the end.
+  RunResult result = dumpAndThen([this](const StartedRun& started) {
+    ::kill(started.pid, SIGSTOP);
+    endOtherSessions();
+    ::kill(started.pid, SIGCONT);
+  });
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: " + server_says::kConnectionLost + "\n");
 }
