@@ -1,8 +1,7 @@
 #include "support/Expected.h"
+#include "support/Interruptions.h"
 #include "support/TdsFixture.h"
 #include "support/TdsServerTexts.h"
-
-#include <dirent.h>
 
 // /dumpaudit of what a T-SQL server holds: real datetime values, the
 // server's own ordering, and text as the driver hands it over.
@@ -73,11 +72,6 @@ TEST_F(TdsAuditDump, FailedDumpLeavesThePreviousFileAndNoTemporary) {
     EXPECT_EQ(result.status, 2) << c.setUp;
     EXPECT_EQ(result.out, kBanner + c.error);
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    int hidden = 0;
-    if (DIR* dir = ::opendir(directory_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) hidden += std::string(entry->d_name).rfind(".EventAudit.txt.", 0) == 0;
-      ::closedir(dir);
-    }
-    EXPECT_EQ(hidden, 0) << "a temporary file was left behind";
+    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
   }
 }

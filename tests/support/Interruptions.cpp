@@ -6,14 +6,13 @@
 
 std::string waitForDumpData(const std::string& directory, const std::string& target, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string prefix = "." + target + ".";
   while (std::chrono::steady_clock::now() < deadline) {
     if (DIR* dir = ::opendir(directory.c_str())) {
       std::string found;
       while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         struct stat status {};
-        if (name.rfind(prefix, 0) == 0 && ::stat((directory + "/" + name).c_str(), &status) == 0 &&
+        if (name != target && name.find(target) != std::string::npos && ::stat((directory + "/" + name).c_str(), &status) == 0 &&
             status.st_size > 0) {
           found = name;
         }
@@ -26,12 +25,12 @@ std::string waitForDumpData(const std::string& directory, const std::string& tar
   return "";
 }
 
-int leftTemporaries(const std::string& directory) {
+int leftTemporaries(const std::string& directory, const std::string& target) {
   int count = 0;
   if (DIR* dir = ::opendir(directory.c_str())) {
     while (dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
-      count += name.size() > 8 && name[0] == '.' && name.find(".txt.") != std::string::npos;
+      count += name != target && name.find(target) != std::string::npos;
     }
     ::closedir(dir);
   }

@@ -11,13 +11,14 @@
 
 // For tests that act on a dump while it runs.
 
-// The temporary file of a dump to `target` in `directory` once it holds
-// data, or "" if none appeared within `limit`.
+// The temporary file of a dump to `target` in `directory` (any other name
+// holding the target's) once it holds data, or "" if none appeared within
+// `limit`.
 std::string waitForDumpData(const std::string& directory, const std::string& target,
                             std::chrono::seconds limit = std::chrono::seconds(60));
 
-// The hidden temporary files of dumps left in `directory`.
-int leftTemporaries(const std::string& directory);
+// The temporary files of dumps to `target` left in `directory`.
+int leftTemporaries(const std::string& directory, const std::string& target = "EventAudit.txt");
 
 // Ends a started run with SIGKILL unless it ended by itself within `limit`,
 // so that a hang fails the test instead of stalling the suite.
