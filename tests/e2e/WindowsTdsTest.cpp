@@ -19,13 +19,12 @@ std::string variable(const char* name) {
   return value ? value : "";
 }
 
-std::string braced(const std::string& value) {
-  std::string text = "{";
-  for (char c : value) {
-    text.push_back(c);
-    if (c == '}') text.push_back('}');
-  }
-  return text + "}";
+// FreeTDS keeps the braces of a braced connection-string value as part of
+// it, so the administrator's name and password go in as they are: they must
+// hold no character that ends or starts a value.
+std::string plain(const std::string& value) {
+  if (value.find_first_of(";{}") != std::string::npos) ADD_FAILURE() << "unusable in a connection string: " << value;
+  return value;
 }
 
 std::string windowsLines(const std::string& text) {
@@ -65,8 +64,8 @@ class WindowsTds : public KestruneTest {
   std::string admin(const std::string& sql) {
     std::string connection = "DRIVER=" TDS_ODBC_DRIVER ";SERVER=" + server_ + ";PORT=" + port_ +
                              ";DATABASE=" + database_ + ";TDS_Version=7.4;ClientCharset=UTF-8;UID=" +
-                             braced(variable("KESTRUNE_TEST_TDS_ADMIN_USER")) +
-                             ";PWD=" + braced(variable("KESTRUNE_TEST_TDS_ADMIN_PASSWORD"));
+                             plain(variable("KESTRUNE_TEST_TDS_ADMIN_USER")) +
+                             ";PWD=" + plain(variable("KESTRUNE_TEST_TDS_ADMIN_PASSWORD"));
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
