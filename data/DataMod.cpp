@@ -27,6 +27,7 @@ TfrmDataMod::TfrmDataMod(std::string applicationTitle)
       sys::writeErrorLine(applicationTitle_ + ": warning: " + warning);
     }
     if (auto trace = sys::environmentValue(kTraceVariable)) Orvane.trace().setFile(*trace);
+    Orvane.setQueryTimeout(settings_.DatabaseQueryTimeout);
     DataModuleCreate();
   } catch (const sys::Failure& failure) {
     sys::showException(applicationTitle_, failure.message());
@@ -53,7 +54,7 @@ void TfrmDataMod::tblSystemBeforeClose() {
 
 odbc::LoginParameters TfrmDataMod::loginParameters() const {
   if (!settings_.DatabasePassword) throw sys::Failure(data::missingPasswordMessage());
-  return {settings_.DatabaseUserName, *settings_.DatabasePassword};
+  return {settings_.DatabaseUserName, *settings_.DatabasePassword, settings_.DatabaseLoginTimeout};
 }
 
 void TfrmDataMod::runWork(std::initializer_list<const char*> lines) {

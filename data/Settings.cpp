@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
 constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
+constexpr const char* kLoginTimeoutVariable = "KESTRUNE_DATABASE_LOGIN_TIMEOUT";
+constexpr const char* kQueryTimeoutVariable = "KESTRUNE_DATABASE_QUERY_TIMEOUT";
 constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
 
 std::string_view trimmed(std::string_view text) {
@@ -15,6 +17,31 @@ std::string_view trimmed(std::string_view text) {
   std::size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A number of seconds: decimal digits only, at most 24 days, so that the
+// value fits every driver's attribute.
+std::optional<int> seconds(std::string_view text) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 2073600) return std::nullopt;
+  return value;
+}
+
+// Sets a timeout from its text; a warning, and the value kept, when the
+// text is no number of seconds.
+void applySeconds(std::string_view text, int& setting, const std::string& where, std::string_view name,
+                  std::vector<std::string>& warnings) {
+  if (std::optional<int> value = seconds(text)) {
+    setting = *value;
+  } else {
+    warnings.push_back(where + std::string(name) + " is not a number of seconds from 0 to 2073600; " +
+                       std::to_string(setting) + " is used");
+  }
 }
 
 }  // namespace
@@ -46,6 +73,9 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
       } else {
         settings.DatabasePassword = std::string(value);
       }
+    } else if (name == "DatabaseLoginTimeout" || name == "DatabaseQueryTimeout") {
+      int& setting = name == "DatabaseLoginTimeout" ? settings.DatabaseLoginTimeout : settings.DatabaseQueryTimeout;
+      if (!value.empty()) applySeconds(value, setting, where, name, warnings);
     } else {
       // Said without the value: the line might hold a mistyped password.
       warnings.push_back(where + "unknown setting '" + std::string(name) + "'; ignored");
@@ -85,6 +115,12 @@ Settings loadSettings(std::vector<std::string>& warnings) {
   }
   if (auto user = sys::environmentValue(kUserNameVariable)) settings.DatabaseUserName = *user;
   if (auto password = sys::environmentValue(kPasswordVariable)) settings.DatabasePassword = *password;
+  if (auto timeout = sys::environmentValue(kLoginTimeoutVariable)) {
+    applySeconds(*timeout, settings.DatabaseLoginTimeout, "", kLoginTimeoutVariable, warnings);
+  }
+  if (auto timeout = sys::environmentValue(kQueryTimeoutVariable)) {
+    applySeconds(*timeout, settings.DatabaseQueryTimeout, "", kQueryTimeoutVariable, warnings);
+  }
   return settings;
 }
 

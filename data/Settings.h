@@ -11,6 +11,11 @@ namespace data {
 struct Settings {
   std::string DatabaseUserName = "OrvaneProg";
   std::optional<std::string> DatabasePassword;
+  // Seconds a login may take before it is given up, and a statement before
+  // it is cancelled; 0 waits for ever. A login has a limit by default, so
+  // that a server that never answers cannot hold a scheduled run for good.
+  int DatabaseLoginTimeout = 15;
+  int DatabaseQueryTimeout = 0;
 };
 
 // Applies the lines "Name=Value" of a settings file to `settings`. Blank

@@ -19,7 +19,7 @@ void Database::acquire() {
   if (users_ == 0) {
     LoginParameters login = login_();
     auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
-                                                   login.password);
+                                                   login.password, login.timeoutSeconds);
     login.password.assign(login.password.size(), '\0');
     SQLCHAR quote[8] = {};
     SQLSMALLINT length = 0;
@@ -41,7 +41,13 @@ SQLHDBC Database::connection() const {
 }
 
 StatementHandle Database::newStatement() const {
-  return StatementHandle::allocate(SQL_HANDLE_DBC, connection());
+  StatementHandle statement = StatementHandle::allocate(SQL_HANDLE_DBC, connection());
+  if (queryTimeout_ > 0) {
+    check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0),
+          SQL_HANDLE_STMT, statement.get(), "SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
+  }
+  return statement;
 }
 
 bool Database::execute(SQLHSTMT statement, const std::string& sql) const {

@@ -13,6 +13,7 @@ namespace odbc {
 struct LoginParameters {
   std::string userName;
   std::string password;
+  int timeoutSeconds = 0;  // how long the login may take; 0 for no limit
 };
 
 // A database connection through a data source (the alias). The connection
@@ -41,8 +42,12 @@ class Database {
   // The open connection; only while a Use of it exists.
   SQLHDBC connection() const;
 
-  // A new statement on the open connection.
+  // A new statement on the open connection, cancelled by the driver once it
+  // has run longer than the query timeout.
   StatementHandle newStatement() const;
+
+  // Seconds a statement may run; 0 (the default) for no limit.
+  void setQueryTimeout(int seconds) { queryTimeout_ = seconds; }
 
   // Records the statement in the trace, then runs it on `statement`.
   // Returns false when the driver reports that no row was affected
@@ -64,6 +69,7 @@ class Database {
   StatementTrace trace_;
   std::unique_ptr<Connection> connection_;
   char quote_ = 0;  // none when the data source quotes no identifiers
+  int queryTimeout_ = 0;
   int users_ = 0;
 };
 

@@ -30,8 +30,11 @@ EnvironmentHandle allocateEnvironment() {
 }
 
 Connection::Connection(SQLHENV environment, std::string_view dataSource, std::string_view userName,
-                       std::string_view password)
+                       std::string_view password, int loginTimeout)
     : handle_(ConnectionHandle::allocate(SQL_HANDLE_ENV, environment)) {
+  check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0),
+        SQL_HANDLE_DBC, handle_.get(), "SQLSetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT)");
   // Separate arguments, so nothing in the settings can change what the
   // driver manager is asked to connect to.
   std::string dsn(dataSource), user(userName), secret(password);

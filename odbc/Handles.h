@@ -51,8 +51,9 @@ EnvironmentHandle allocateEnvironment();
 // A connection to a data source, disconnected when it goes.
 class Connection {
  public:
+  // `loginTimeout` is in seconds, 0 for none.
   Connection(SQLHENV environment, std::string_view dataSource, std::string_view userName,
-             std::string_view password);
+             std::string_view password, int loginTimeout);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -1,5 +1,6 @@
 #include "sys/OutputFile.h"
 
+#include "sys/InterruptCleanup.h"
 #include "sys/IoError.h"
 
 #include <cerrno>
@@ -88,6 +89,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   }
   handle_ = fd;
   temporary_ = std::move(pattern);
+  removeOnInterrupt(temporary_, handle_);
   if (exists) {
     // Keep the replaced file's permissions and, where allowed, its owner.
     ::fchmod(fd, existing.st_mode & 07777);
@@ -121,23 +123,26 @@ void OutputFile::commit() {
   handle_ = kNoHandle;
   if (::close(file) != 0) {
     int error = errno;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    abandon();
     throw ioFailure(error);
   }
   if (temporary_.empty()) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     int error = errno;
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+    abandon();
     throw ioFailure(error, IoOperation::Create);
   }
+  keepOnInterrupt();
   temporary_.clear();
 }
 
 void OutputFile::abandon() noexcept {
   if (handle_ != kNoHandle) ::close(fd());
   handle_ = kNoHandle;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    keepOnInterrupt();
+    ::unlink(temporary_.c_str());
+  }
   temporary_.clear();
 }
 

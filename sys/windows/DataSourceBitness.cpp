@@ -44,7 +44,7 @@ bool isSystemDataSource(REGSAM view, std::string_view name) {
 std::optional<std::string> dataSourceOfOtherBitness(std::string_view name) {
   if (name.empty() || !hasOtherView() || !isSystemDataSource(kOtherView, name)) return std::nullopt;
   return std::string(name) + " is defined for " + kOtherBits + "-bit programs; run the " + kOtherBits +
-         "-bit build (" + kOtherBuild + "\\Kestrune.exe) instead.";
+         "-bit Kestrune.exe (the " + kOtherBuild + " build) instead.";
 }
 
 }  // namespace sys

@@ -1,5 +1,6 @@
 #include "sys/OutputFile.h"
 
+#include "sys/InterruptCleanup.h"
 #include "sys/IoError.h"
 #include "sys/windows/Wide.h"
 
@@ -38,13 +39,15 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   }
 
   temporary_ = target_ + ".kestrune-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-  HANDLE file = CreateFileW(widened(temporary_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // DELETE access, so that an interruption can have the file removed through the handle.
+  HANDLE file = CreateFileW(widened(temporary_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     temporary_.clear();
     fail(IoOperation::Create);
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
+  removeOnInterrupt(temporary_, handle_);
 }
 
 OutputFile::~OutputFile() { abandon(); }
@@ -64,19 +67,25 @@ void OutputFile::commit() {
   if (!temporary_.empty() && !FlushFileBuffers(asHandle(handle_))) fail();
   HANDLE file = asHandle(handle_);
   handle_ = kNoHandle;
-  if (!CloseHandle(file)) fail();
+  if (!temporary_.empty()) closedOnInterrupt();
+  if (!CloseHandle(file)) {
+    DWORD error = GetLastError();
+    abandon();
+    throw ioFailure(static_cast<int>(error));
+  }
   if (temporary_.empty()) return;
   if (!MoveFileExW(widened(temporary_).c_str(), widened(target_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
-    DeleteFileW(widened(temporary_).c_str());
-    temporary_.clear();
+    abandon();
     throw ioFailure(static_cast<int>(error), IoOperation::Create);
   }
+  keepOnInterrupt();
   temporary_.clear();
 }
 
 void OutputFile::abandon() noexcept {
+  if (!temporary_.empty()) keepOnInterrupt();
   if (handle_ != kNoHandle) CloseHandle(asHandle(handle_));
   handle_ = kNoHandle;
   if (!temporary_.empty()) DeleteFileW(widened(temporary_).c_str());

@@ -94,7 +94,7 @@ TEST_F(AuditDump, GivenNameIsUsedAsItIsAndLaterArgumentsIgnored) {
 TEST_F(AuditDump, ReplacesAnExistingFileKeepingItsPermissions) {
   writeFile(path("EventAudit.txt"), std::string(100000, 'x'));
   ::chmod(path("EventAudit.txt").c_str(), 0640);
-  ::symlink("EventAudit.txt", path("latest").c_str());
+  ASSERT_EQ(::symlink("EventAudit.txt", path("latest").c_str()), 0);
   RunResult result = run({"/dumpaudit", "latest"});
   EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader);

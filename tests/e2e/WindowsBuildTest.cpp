@@ -152,7 +152,7 @@ TEST_F(WindowsBuild, ASystemDataSourceOfTheOtherBitnessIsNamed) {
   const bool x64 = std::string(KESTRUNE_WINDOWS_ARCH) == "x64";
   const std::string own = x64 ? "64" : "32", other = x64 ? "32" : "64";
   const std::string hint = "Kestrune: OrvaneCS is defined for " + other + "-bit programs; run the " + other +
-                           "-bit build (" + (x64 ? "x86" : "x64") + "\\Kestrune.exe) instead.\r\n";
+                           "-bit Kestrune.exe (the " + (x64 ? "x86" : "x64") + " build) instead.\r\n";
   const std::string system = "HKLM\\Software\\ODBC\\ODBC.INI\\";
   const std::string user = "HKCU\\Software\\ODBC\\ODBC.INI\\";
   struct Case {

@@ -2,7 +2,8 @@
 
 #include <string>
 
-inline const std::string kBanner = "Kestrune 1.0.0: Orvane usage audit administration\n";
+// KESTRUNE_VERSION: the project version, the one the program is built with.
+inline const std::string kBanner = "Kestrune " KESTRUNE_VERSION ": Orvane usage audit administration\n";
 
 inline const std::string kUsage =
     "Kestrune provides utility functions and diagnostics\n"

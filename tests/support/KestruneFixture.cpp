@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <csignal>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -138,7 +139,18 @@ RunResult KestruneTest::runShell(const std::string& script, const RunOptions& op
   return spawn({"/bin/sh", "-c", script, program_.back()}, options);
 }
 
+StartedRun KestruneTest::start(const std::vector<std::string>& arguments, const RunOptions& options) {
+  std::vector<std::string> argv = program_;
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return startSpawn(std::move(argv), options);
+}
+
 RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptions& options) {
+  StartedRun started = startSpawn(std::move(arguments), options);
+  return finish(started);
+}
+
+StartedRun KestruneTest::startSpawn(std::vector<std::string> arguments, const RunOptions& options) {
   std::map<std::string, std::string> environment = {
       {"PATH", "/usr/bin:/bin"},
       {"HOME", directory_},
@@ -150,11 +162,6 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
   environment["ASAN_OPTIONS"] = "exitcode=99:detect_leaks=1:fast_unwind_on_malloc=0";
   environment["LSAN_OPTIONS"] = "exitcode=99:print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS;
   environment["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
-  if (options.sqlServerDdl) {
-    dbo("CREATE TABLE IF NOT EXISTS AcceptedDdl (Number integer PRIMARY KEY, Statement text)");
-    environment["LD_PRELOAD"] = SQLSERVER_DDL_SEAM;
-    environment["ASAN_OPTIONS"] += ":verify_asan_link_order=0";
-  }
   for (const auto& [name, value] : environment_) environment[name] = value;
   for (const auto& [name, value] : options.environment) environment[name] = value;
 
@@ -186,24 +193,35 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(125);
     }
     if (::chdir(cwd.c_str()) != 0) _exit(126);
+    // Signals as a scheduler would leave them: none ignored or blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
     ::execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ::close(out[1]);
   ::close(err[1]);
+  return {child, out[0], err[0]};
+}
+
+RunResult KestruneTest::finish(StartedRun& started) {
   RunResult result;
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    pollfd fds[2] = {{outOpen ? started.out : -1, POLLIN, 0}, {errOpen ? started.err : -1, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (outOpen && fds[0].revents) readAvailable(out[0], result.out, outOpen);
-    if (errOpen && fds[1].revents) readAvailable(err[0], result.err, errOpen);
+    if (outOpen && fds[0].revents) readAvailable(started.out, result.out, outOpen);
+    if (errOpen && fds[1].revents) readAvailable(started.err, result.err, errOpen);
   }
-  ::close(out[0]);
-  ::close(err[0]);
+  ::close(started.out);
+  ::close(started.err);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(started.pid, &status, 0);
+  started = {};
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (result.status == kSanitizerStatus) ADD_FAILURE() << "sanitizer report:\n" << result.err;
   if (underWine_ && !keepLineBreaks_) {
     for (std::string* text : {&result.out, &result.err}) {

@@ -10,7 +10,8 @@
 
 // What one run of the kestrune binary left behind.
 struct RunResult {
-  int status = -1;
+  int status = -1;  // 128 + the signal for a run a signal ended
+  int signal = 0;   // the signal that ended the run, 0 if it exited
   std::string out;
   std::string err;
 };
@@ -20,9 +21,14 @@ enum class StandardOutput { Pipe, Closed, Full };
 struct RunOptions {
   StandardOutput output = StandardOutput::Pipe;
   std::string workingDirectory;       // the test's directory when empty
-  bool sqlServerDdl = false;          // accept ADD CONSTRAINT as SQL Server would
   bool unprivileged = false;          // as user nobody when the tests run as root
   std::map<std::string, std::string> environment;  // added to, or replacing, the defaults
+};
+
+// A run of the binary that has been started and not yet waited for.
+struct StartedRun {
+  int pid = -1;
+  int out = -1, err = -1;  // read ends of its standard output and error
 };
 
 // A throwaway data source "OrvaneCS" on the SQLite ODBC driver, with dbo
@@ -36,6 +42,9 @@ class KestruneTest : public ::testing::Test {
   RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {});
   // Runs a shell script with the binary as $0, in the same environment.
   RunResult runShell(const std::string& script, const RunOptions& options = {});
+  // As run(), in two halves, so that a test can act while the binary runs.
+  StartedRun start(const std::vector<std::string>& arguments, const RunOptions& options = {});
+  RunResult finish(StartedRun& started);
 
   // Statements and queries on the database that stands in for dbo. A query
   // answers one line per row, columns joined by "|", NULL as "NULL".
@@ -63,4 +72,5 @@ class KestruneTest : public ::testing::Test {
 
  private:
   RunResult spawn(std::vector<std::string> argv, const RunOptions& options);
+  StartedRun startSpawn(std::vector<std::string> argv, const RunOptions& options);
 };

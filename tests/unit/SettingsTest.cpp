@@ -32,3 +32,25 @@ TEST(Settings, WarnsOfLinesItCannotUseWithoutRepeatingThem) {
   for (const auto& warning : warnings) EXPECT_EQ(warning.find("hunter2"), std::string::npos);
   EXPECT_FALSE(settings.DatabasePassword);
 }
+
+TEST(Settings, TimeoutsAreWholeSecondsAndABadValueKeepsTheDefault) {
+  struct Case {
+    const char* text;
+    int login, query;
+    bool warned;
+  } cases[] = {
+      {"", 15, 0, false},
+      {"DatabaseLoginTimeout = 30\nDatabaseQueryTimeout = 120\n", 30, 120, false},
+      {"DatabaseLoginTimeout=0\n", 0, 0, false},
+      {"DatabaseLoginTimeout = -1\n", 15, 0, true},
+      {"DatabaseQueryTimeout = 2s\n", 15, 0, true},
+      {"DatabaseQueryTimeout = 99999999\n", 15, 0, true},
+  };
+  for (const Case& c : cases) {
+    data::Settings settings;
+    auto warnings = data::applySettingsText(c.text, "k.conf", settings);
+    EXPECT_EQ(settings.DatabaseLoginTimeout, c.login) << c.text;
+    EXPECT_EQ(settings.DatabaseQueryTimeout, c.query) << c.text;
+    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.text;
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "support/KestruneFixture.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The T-SQL server the TDS suites run against, as the environment names it:
+//   KESTRUNE_TEST_TDS_SERVER, KESTRUNE_TEST_TDS_PORT (default 1433),
+//   KESTRUNE_TEST_TDS_ADMIN_USER, KESTRUNE_TEST_TDS_ADMIN_PASSWORD: a login
+//     that may create databases and logins;
+//   KESTRUNE_TEST_TDS_PROVISION (optional): a command run as
+//     "CMD DATABASE LOGIN PASSWORD" to make each test's database and
+//     "CMD --drop DATABASE" to drop it, for a server that needs more than
+//     T-SQL for that (the test kit's provision script);
+//   KESTRUNE_TEST_TDS_TLS=1: the server offers TLS.
+struct TdsServer {
+  std::string host, port, adminUser, adminPassword, provision;
+  bool tls = false;
+
+  static std::optional<TdsServer> fromEnvironment();
+  static const char* const kNotConfigured;
+};
+
+class TdsConnection;
+
+// A fresh database on the T-SQL server for each test, owned by the login
+// OrvaneProg, with dbo.System seeded; OrvaneCS is a FreeTDS data source on
+// it. Skips the test when no server is configured.
+class TdsTest : public KestruneTest {
+ protected:
+  TdsTest();
+  ~TdsTest() override;
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes odbc.ini with OrvaneCS on the test database; `keywords` are
+  // added lines such as "ClientCharset = UTF-8".
+  void defineTdsDataSource(const std::string& keywords = "", const std::string& database = "");
+
+  // T-SQL in the test database as OrvaneProg, over a connection kept for
+  // the test (so SET options last). A query answers one line per row,
+  // columns joined by "|", NULL as "NULL", text as UTF-8.
+  void execute(const std::string& sql);
+  std::string select(const std::string& sql);
+
+  // The key columns SQLPrimaryKeys reports for a dbo table, in key order.
+  std::vector<std::string> primaryKeyColumns(const std::string& table);
+
+  // The audit table as /startaudit makes it.
+  void createTdsEventAudit();
+
+  // Ends the test connection, so that nothing of the test holds locks.
+  void disconnect();
+
+  // Ends every session on the test database but the test's own, as an
+  // administrator's KILL does.
+  void endOtherSessions();
+
+  static constexpr const char* kLogin = "OrvaneProg";
+  static const std::string kPassword;
+
+  std::optional<TdsServer> server_;
+  std::string database_;
+
+ private:
+  TdsConnection& connection();
+  std::unique_ptr<TdsConnection> connection_;
+};
