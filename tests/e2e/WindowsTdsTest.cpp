@@ -7,6 +7,16 @@
 // FreeTDS. Skipped when no server is configured (see TdsFixture.h).
 using WindowsTds = TdsTest;
 
+namespace {
+
+// The runs' line breaks are compared as LF (see KestruneFixture.h).
+std::string withLineFeeds(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+}  // namespace
+
 TEST_F(WindowsTds, StartDumpAndStopAsAnAdministratorRunsThem) {
   defineTdsDataSource("ClientCharset = UTF-8\n");
   RunResult started = run({"/startaudit"});
@@ -38,7 +48,7 @@ TEST_F(WindowsTds, RejectedLoginIsTheServersMessageAndNeverShowsThePassword) {
   RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", wrong}}});
   EXPECT_EQ(result.status, 2);
   // Standard error is a pipe: no one could answer a box.
-  EXPECT_EQ(result.err, "Kestrune: " + server_says::kLoginFailed + ".\n");
+  EXPECT_EQ(result.err, "Kestrune: " + withLineFeeds(server_says::kLoginFailed) + ".\n");
   EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
   std::string everything = result.out + result.err;
   EXPECT_EQ(everything.find(wrong), std::string::npos);
