@@ -30,15 +30,8 @@ void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& argument
     for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = query.fieldIndex(kColumns[i]);
   }
   DumpProgress progress;
-  std::string line;
   for (; !query.eof(); query.next()) {
-    line.clear();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i != 0) line.push_back('\t');
-      query.appendText(fields[i], line);
-    }
-    line.append("\r\n");
-    file.write(line);
+    file.write(query.rowText(fields, '\t', "\r\n"));
     progress.row();
   }
   progress.finish();

@@ -15,6 +15,13 @@ namespace {
 // through the driver manager, sets the pace.
 constexpr SQLULEN kRowsPerBlock = 512;
 
+// "-9223372036854775808".
+constexpr std::size_t kLongestInteger = 20;
+
+// Text values up to this long are copied as a block of this size; bound
+// text buffers are wider (at least 65 bytes).
+constexpr std::size_t kShortText = 32;
+
 // Text columns declared wider than this, or of unknown width, are read one
 // row at a time instead of into bound buffers.
 constexpr SQLULEN kWidestBoundText = 8000;
@@ -100,6 +107,7 @@ void Query::bindColumns() {
       case SQL_BIGINT:
         column.kind = Kind::Integer;
         column.width = sizeof(SQLBIGINT);
+        column.longest = kLongestInteger;
         break;
       case SQL_TYPE_TIMESTAMP:
       case SQL_TYPE_DATE:
@@ -108,6 +116,7 @@ void Query::bindColumns() {
         column.kind = Kind::DateTime;
         column.width = sizeof(SQL_TIMESTAMP_STRUCT);
         if (!dateTimeFormat_) dateTimeFormat_ = sys::DateTimeFormat::fromLocale();
+        column.longest = dateTimeFormat_->longest();
         break;
       default:
         column.kind = Kind::Text;
@@ -120,6 +129,7 @@ void Query::bindColumns() {
           // bytes a character), the hexadecimal of binary data and a
           // number's sign and point.
           column.width = static_cast<SQLLEN>(std::max<SQLULEN>(size * 4, 64) + 1);
+          column.longest = static_cast<std::size_t>(column.width) - 1;  // longer values are refused
         }
         break;
     }
@@ -131,6 +141,8 @@ void Query::bindColumns() {
           SQL_HANDLE_STMT, s, "SQLSetStmtAttr");
     rowArraySize_ = 1;
   }
+  longestBound_ = 0;
+  for (const Column& column : columns_) longestBound_ = std::max(longestBound_, column.longest);
   rowStatus_.assign(rowArraySize_, SQL_ROW_SUCCESS);
   check(SQLSetStmtAttr(s, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0), SQL_HANDLE_STMT, s,
         "SQLSetStmtAttr");
@@ -178,13 +190,13 @@ void Query::getRowData() {
     if (auto text = readColumnData(s, number, SQL_C_CHAR)) {
       column.data.assign(text->begin(), text->end());
       column.indicators[0] = static_cast<SQLLEN>(text->size());
+      column.longest = text->size();
     } else {
       column.indicators[0] = SQL_NULL_DATA;
+      column.longest = 0;
     }
   }
 }
-
-bool Query::eof() const { return eof_; }
 
 void Query::next() {
   requireOpen();
@@ -209,37 +221,59 @@ std::size_t Query::fieldIndex(std::string_view column) const {
   throw sys::Failure(name_ + ": Field '" + std::string(column) + "' not found");
 }
 
-void Query::appendText(std::size_t field, std::string& out) const {
-  requireOpen();
-  const Column& column = columns_[field];
-  std::size_t row = bound_ ? row_ : 0;
+char* Query::writeText(const Column& column, std::size_t row, char* out) const {
   SQLLEN indicator = column.indicators[row];
-  if (indicator == SQL_NULL_DATA) return;
+  if (indicator == SQL_NULL_DATA) return out;
   const char* value = column.data.data() + row * static_cast<std::size_t>(column.width);
   switch (column.kind) {
     case Kind::Integer: {
       SQLBIGINT number;
       std::memcpy(&number, value, sizeof number);
-      char digits[24];
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-      (void)ec;
-      out.append(digits, end);
-      break;
+      return std::to_chars(out, out + kLongestInteger, number).ptr;
     }
     case Kind::DateTime: {
       SQL_TIMESTAMP_STRUCT t;
       std::memcpy(&t, value, sizeof t);
-      dateTimeFormat_->append(out, {t.year, t.month, t.day, t.hour, t.minute, t.second});
-      break;
+      return dateTimeFormat_->write(out, {t.year, t.month, t.day, t.hour, t.minute, t.second});
     }
     case Kind::Text:
-      if (bound_ && (indicator == SQL_NO_TOTAL || indicator >= column.width)) {
-        throw sys::Failure(name_ + ": a value of column '" + column.name +
-                           "' is longer than the column's declared size");
+      if (bound_) {
+        if (indicator == SQL_NO_TOTAL || indicator >= column.width) {
+          throw sys::Failure(name_ + ": a value of column '" + column.name +
+                             "' is longer than the column's declared size");
+        }
+        // A short value is copied as one block of fixed size: a bound value
+        // has more room than that, and so has the row's text after it.
+        if (indicator <= static_cast<SQLLEN>(kShortText)) {
+          std::memcpy(out, value, kShortText);
+          return out + indicator;
+        }
       }
-      out.append(value, static_cast<std::size_t>(indicator));
-      break;
+      std::memcpy(out, value, static_cast<std::size_t>(indicator));
+      return out + indicator;
   }
+  return out;
+}
+
+std::string_view Query::rowText(std::span<const std::size_t> fields, char separator,
+                                std::string_view terminator) {
+  requireOpen();
+  std::size_t longest = fields.size() + terminator.size();
+  if (bound_) {
+    longest += fields.size() * longestBound_;
+  } else {
+    for (std::size_t field : fields) longest += columns_[field].longest;
+  }
+  if (rowText_.size() < longest + kShortText) rowText_.resize(longest + kShortText);
+  std::size_t row = bound_ ? row_ : 0;
+  char* start = rowText_.data();
+  char* out = start;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i != 0) *out++ = separator;
+    out = writeText(columns_[fields[i]], row, out);
+  }
+  out = std::copy(terminator.begin(), terminator.end(), out);
+  return {start, static_cast<std::size_t>(out - start)};
 }
 
 }  // namespace odbc

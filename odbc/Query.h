@@ -4,7 +4,9 @@
 #include "sys/DateTimeText.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace odbc {
@@ -27,7 +29,7 @@ class Query {
 
   void open();
   bool active() const { return statement_.get() != SQL_NULL_HANDLE; }
-  bool eof() const;
+  bool eof() const { return eof_; }
   void next();
   void close() noexcept;
 
@@ -35,10 +37,11 @@ class Query {
   // a failure naming the query and the column when there is none.
   std::size_t fieldIndex(std::string_view column) const;
 
-  // Appends the current row's value of a column as text: integers in
-  // decimal, dates and times as the locale's default date-time text,
-  // everything else as the driver gives it; NULL appends nothing.
-  void appendText(std::size_t field, std::string& out) const;
+  // The current row's values of the columns at `fields` as text, each but
+  // the first after `separator`, then `terminator`: integers in decimal,
+  // dates and times as the locale's default date-time text, everything else
+  // as the driver gives it; NULL as nothing. Valid until the next call.
+  std::string_view rowText(std::span<const std::size_t> fields, char separator, std::string_view terminator);
 
  private:
   enum class Kind { Integer, DateTime, Text };
@@ -46,6 +49,7 @@ class Query {
     std::string name;
     Kind kind = Kind::Text;
     SQLLEN width = 0;  // bytes of one value in the buffer
+    std::size_t longest = 0;  // the most bytes of a value's text
     std::vector<char> data;
     std::vector<SQLLEN> indicators;
   };
@@ -56,7 +60,7 @@ class Query {
   void bindColumns();
   void fetchBlock();
   void getRowData();
-  void checkRow(std::size_t row) const;
+  char* writeText(const Column& column, std::size_t row, char* out) const;
 
   Database& database_;
   std::string name_;
@@ -72,6 +76,8 @@ class Query {
   std::size_t row_ = 0;
   bool eof_ = true;
   std::optional<sys::DateTimeFormat> dateTimeFormat_;
+  std::size_t longestBound_ = 0;  // the longest text of any one bound column
+  std::string rowText_;
 };
 
 }  // namespace odbc

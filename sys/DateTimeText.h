@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,9 @@ struct LocaleNames {
 
 // The platform's default date-time text: the short date form, then, unless
 // the time is midnight, one blank and the long time form. The forms are
-// compiled once into a pattern so that formatting a value allocates nothing
-// beyond the output it appends to.
+// compiled once into a pattern, and where every part of it has a fixed width
+// into a layout that a value's numbers are written into, so that formatting
+// a value allocates nothing beyond the output it writes to.
 class DateTimeFormat {
  public:
   // The forms of the locale the process runs in (LC_TIME on POSIX, the
@@ -40,6 +43,11 @@ class DateTimeFormat {
   static DateTimeFormat fromPicture(std::string_view datePicture, std::string_view timePicture,
                                     LocaleNames names);
 
+  // The most bytes write() puts down for any value.
+  std::size_t longest() const { return longest_; }
+  // Writes the text of `value` at `out`, which has room for longest() bytes;
+  // returns the end of the text.
+  char* write(char* out, const DateTime& value) const;
   void append(std::string& out, const DateTime& value) const;
   std::string text(const DateTime& value) const;
 
@@ -53,14 +61,36 @@ class DateTimeFormat {
   };
   using Pattern = std::vector<Token>;
 
-  DateTimeFormat(Pattern date, Pattern time, LocaleNames names)
-      : date_(std::move(date)), time_(std::move(time)), names_(std::move(names)) {}
+  DateTimeFormat(Pattern date, Pattern time, LocaleNames names);
 
  private:
-  void appendPattern(std::string& out, const Pattern& pattern, const DateTime& value) const;
+  // The text of a pattern whose every part is as wide for one value as for
+  // any other, as the usual forms are ("%m/%d/%Y %H:%M:%S"): copied whole,
+  // then each number or half-day marker written into its place.
+  struct Layout {
+    // The numbers a value's text is made of, in two digits each.
+    enum class Part { Century, YearOfCentury, Month, Day, Hour24, Hour12, Minute, Second, Marker };
+    struct Slot {
+      std::uint32_t offset;
+      Part part;
+      Field marker;        // for a marker: which form of it
+      const char* digits;  // for a number: its two digits, from "00" (or " 0") to "99"
+    };
+    std::string text;
+    std::vector<Slot> slots;
+  };
+  std::optional<Layout> layoutOf(const Pattern& pattern) const;
+  std::size_t longestOf(const Pattern& pattern) const;
+  std::string_view marker(Field field, int hour) const;
+  char* writePattern(char* out, const Pattern& pattern, const DateTime& value) const;
 
   Pattern date_, time_;
   LocaleNames names_;
+  std::string amLower_, pmLower_;
+  std::size_t longest_ = 0;
+  // The date alone, and the date, a blank and the time; none when a part
+  // varies in width (a name, a number without padding).
+  std::optional<Layout> dateLayout_, dateTimeLayout_;
 };
 
 }  // namespace sys

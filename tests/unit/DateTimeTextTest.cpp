@@ -47,6 +47,11 @@ TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
       {"%A %e %B %Y", "%l:%M:%S %P", morning, "Saturday  7 March 2026  9:05:01 am"},
       {"%D", "%R", morning, "03/07/2026 09:05"},
       {"%F", "%H%%%M", morning, "2026-03-07 09%05"},
+      // Blank padding; years of other than four digits.
+      {"%e.%m.%Y", "%k:%M:%S", morning, " 7.03.2026  9:05:01"},
+      {"%m/%d/%y", "%H:%M:%S", {999, 1, 2, 3, 4, 5}, "01/02/999 03:04:05"},
+      {"%m/%d/%y", "%H:%M:%S", {10000, 11, 12, 13, 14, 15}, "11/12/10000 13:14:15"},
+      {"%m/%d/%Y", "%r", {12026, 3, 7, 0, 0, 0}, "03/07/12026"},
   };
   for (const Case& c : cases) {
     auto format = sys::DateTimeFormat::fromStrftime(c.dateForm, c.timeForm, englishNames());
@@ -78,4 +83,14 @@ TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
     auto format = sys::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
     EXPECT_EQ(format.text(c.value), c.text) << c.datePicture << " " << c.timePicture;
   }
+}
+
+TEST(DateTimeText, WritesHalfDayMarkersOfDifferentLengths) {
+  sys::LocaleNames names = englishNames();
+  names.am = "vorm.";
+  names.pm = "nachm.";
+  auto format = sys::DateTimeFormat::fromStrftime("%d.%m.%Y", "%I:%M %p", names);
+  EXPECT_EQ(format.text({2026, 3, 7, 9, 5, 1}), "07.03.2026 09:05 vorm.");
+  EXPECT_EQ(format.text({2026, 3, 7, 21, 5, 1}), "07.03.2026 09:05 nachm.");
+  EXPECT_EQ(format.text({2026, 3, 7, 0, 0, 0}), "07.03.2026");
 }
