@@ -1,6 +1,7 @@
 #include "data/DataMod.h"
 
 #include "sys/Console.h"
+#include "sys/DataSourceBitness.h"
 #include "sys/ExceptionDisplay.h"
 #include "sys/Failure.h"
 #include "sys/SettingsFiles.h"
@@ -41,6 +42,7 @@ TfrmDataMod::~TfrmDataMod() {
 void TfrmDataMod::DataModuleCreate() {
   if (!session_.isAliasDefined(kAlias)) {
     sys::writeConsoleLine("Error: An Orvane database alias is not present.");
+    if (auto hint = sys::dataSourceOfOtherBitness(kAlias)) sys::writeErrorLine(applicationTitle_ + ": " + *hint);
     return;
   }
   tblSystem.open();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 // Kestrune.exe under Wine, whose ODBC layer hands the calls on to this
@@ -26,6 +27,11 @@ class WindowsBuild : public KestruneTest {
   void SetUp() override {
     KestruneTest::SetUp();
     keepLineBreaks_ = true;
+  }
+
+  // Runs a shell script in the test's Wine prefix.
+  std::function<RunResult(const std::string&)> shell() {
+    return [this](const std::string& script) { return runShell(script); };
   }
 };
 
@@ -115,6 +121,69 @@ TEST_F(WindowsBuild, SettingsComeFromTheUsersApplicationData) {
   writeFile(folder + "/kestrune.conf", "DatabasePassword=from-app-data\r\n");
   RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", ""}}});
   std::filesystem::remove_all(folder);
+  EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
+  EXPECT_EQ(result.err, "");
+}
+
+namespace {
+
+// A key that `wine reg add` makes in one registry view, gone at the end of
+// the case.
+class RegistryKey {
+ public:
+  using Shell = std::function<RunResult(const std::string&)>;
+  RegistryKey(Shell shell, std::string key, std::string view)
+      : shell_(std::move(shell)), key_(std::move(key)), view_(std::move(view)) {}
+  ~RegistryKey() { shell_("wine reg delete '" + key_ + "' /f /reg:" + view_); }
+  RunResult add() { return shell_("wine reg add '" + key_ + "' /v Driver /d 'SQL Server' /f /reg:" + view_); }
+
+ private:
+  Shell shell_;
+  std::string key_, view_;
+};
+
+}  // namespace
+
+// Windows keeps the system data sources of 32-bit and 64-bit programs in two
+// views of HKLM\SOFTWARE; user data sources under HKCU\Software are one set
+// for both. Under Wine the process's own data sources are unixODBC's, and the
+// registry only tells the tool where else OrvaneCS is defined.
+TEST_F(WindowsBuild, ASystemDataSourceOfTheOtherBitnessIsNamed) {
+  const bool x64 = std::string(KESTRUNE_WINDOWS_ARCH) == "x64";
+  const std::string own = x64 ? "64" : "32", other = x64 ? "32" : "64";
+  const std::string hint = "Kestrune: OrvaneCS is defined for " + other + "-bit programs; run the " + other +
+                           "-bit Kestrune.exe (the " + (x64 ? "x86" : "x64") + " build) instead.\r\n";
+  const std::string system = "HKLM\\Software\\ODBC\\ODBC.INI\\";
+  const std::string user = "HKCU\\Software\\ODBC\\ODBC.INI\\";
+  struct Case {
+    std::string key, view, err;
+  } cases[] = {
+      {system + "OrvaneCS", other, hint},
+      {system + "orvanecs", other, hint},  // data source names are matched without regard to case
+      {system + "OrvaneCS", own, ""},
+      {user + "OrvaneCS", other, ""},
+      {system + "OrvaneTest", other, ""},
+  };
+  defineDataSource("OrvaneTest");
+  for (const Case& c : cases) {
+    RegistryKey key(shell(), c.key, c.view);
+    ASSERT_EQ(key.add().status, 0) << c.key;
+    RunResult result = run({"/stopaudit"});
+    EXPECT_EQ(result.status, 2) << c.key << " /reg:" << c.view;
+    EXPECT_EQ(result.out, windowsLines(kBanner + "Error: An Orvane database alias is not present.\n" +
+                                       kClosedSystemTable))
+        << c.key << " /reg:" << c.view;
+    EXPECT_EQ(result.err, c.err) << c.key << " /reg:" << c.view;
+  }
+}
+
+TEST_F(WindowsBuild, ADataSourceOfItsOwnIsUsedWhateverTheOtherBitnessDefines) {
+  createEventAudit();
+  RegistryKey key(shell(), "HKLM\\Software\\ODBC\\ODBC.INI\\OrvaneCS",
+                  std::string(KESTRUNE_WINDOWS_ARCH) == "x64" ? "32" : "64");
+  ASSERT_EQ(key.add().status, 0);
+  RunResult result = run({"/stopaudit"});
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
   EXPECT_EQ(result.err, "");
 }

@@ -21,6 +21,16 @@ namespace {
 // kestrune itself never ends with.
 constexpr int kSanitizerStatus = 99;
 
+// The driver and the extension it loads are of the binary's own kind: a
+// 32-bit Windows build reaches the i386 unixODBC through 32-bit Wine.
+#ifdef KESTRUNE_WINE_SQLITE_ODBC_DRIVER
+constexpr const char* kSqliteOdbcDriver = KESTRUNE_WINE_SQLITE_ODBC_DRIVER;
+constexpr const char* kAttachDbo = KESTRUNE_WINE_ATTACH_DBO;
+#else
+constexpr const char* kSqliteOdbcDriver = SQLITE_ODBC_DRIVER;
+constexpr const char* kAttachDbo = ATTACH_DBO_EXTENSION;
+#endif
+
 struct Database {
   explicit Database(const std::string& file) {
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
@@ -55,7 +65,7 @@ void KestruneTest::SetUp() {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   directory_ = pattern;
   // Kept loaded to the end of the run, so that a leak report can name it.
-  writeFile(path("odbcinst.ini"), "[SQLite3 Test]\nDriver = " SQLITE_ODBC_DRIVER "\nDontDLClose = 1\n");
+  writeFile(path("odbcinst.ini"), std::string("[SQLite3 Test]\nDriver = ") + kSqliteOdbcDriver + "\nDontDLClose = 1\n");
   defineDataSource("OrvaneCS");
   dbo("CREATE TABLE System (ID integer PRIMARY KEY, Name text, Rev int)");
   dbo("INSERT INTO System VALUES (1, 'Orvane', NULL), (2, 'Second row', 7)");
@@ -71,7 +81,7 @@ void KestruneTest::defineDataSource(const std::string& name) {
             "Driver = SQLite3 Test\n"
             "Database = " + path("orvane.db") + "\n"
             "StepAPI = 1\n"
-            "LoadExt = " ATTACH_DBO_EXTENSION "\n");
+            "LoadExt = " + kAttachDbo + "\n");
 }
 
 void KestruneTest::createEventAudit() {
