@@ -1,0 +1,59 @@
+#include "support/Expected.h"
+#include "support/Interruptions.h"
+#include "support/KestruneFixture.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+// Ctrl-C during a dump of Kestrune.exe under Wine, which hands a SIGINT of
+// the process to its console control handlers as CTRL_C_EVENT.
+namespace {
+
+using namespace std::chrono_literals;
+
+// The process running Kestrune.exe in `directory`: Wine starts it as a
+// process of its own, beside the launcher the test started.
+int windowsProcessIn(const std::string& directory) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return -1;
+  int found = -1;
+  while (dirent* entry = ::readdir(proc)) {
+    std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    char cwd[4096];
+    ssize_t length = ::readlink(("/proc/" + pid + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (length <= 0 || std::string(cwd, static_cast<std::size_t>(length)) != directory) continue;
+    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (command.find("Kestrune.exe") != std::string::npos && command.find("start.exe") == std::string::npos) {
+      found = std::stoi(pid);
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+using WindowsInterrupt = KestruneTest;
+
+TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
+  createEventAudit();
+  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+      " INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97, 'user', 'PC', 'l' FROM n");
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 180s);
+  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt", 120s), "") << "the dump wrote nothing";
+  int windowsProcess = windowsProcessIn(directory_);
+  EXPECT_GT(windowsProcess, 0) << "no Kestrune.exe process found";
+  if (windowsProcess > 0) ::kill(windowsProcess, SIGINT);
+  RunResult result = finish(started);
+  EXPECT_FALSE(watchdog.fired()) << "the run did not end";
+  EXPECT_EQ(result.out, kBanner) << "no success line";
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
