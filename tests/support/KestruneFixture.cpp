@@ -3,13 +3,13 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <csignal>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
