@@ -123,10 +123,24 @@ void Table::requireEditing() const {
 void Table::open() {
   if (state_ != State::Closed) return;
   Database::Use use(database_);
-  findKeyColumns();
-  readFirstRow();
+  readFields();
   use_.emplace(std::move(use));
   state_ = State::Browse;
+}
+
+// Reads the fields' columns up to the first row (some drivers report a
+// failure only when a row is fetched), so that the open fails as reading the
+// row would. The key is not needed until an edit, and finding it is a catalog
+// call that costs some servers more than the whole read.
+void Table::readFields() {
+  std::string list;
+  for (const auto& field : fields_) {
+    list += (list.empty() ? "" : ", ") + database_.quoteIdentifier(field->column());
+  }
+  if (list.empty()) list = "*";
+  StatementHandle statement = database_.newStatement();
+  database_.execute(statement.get(), "SELECT " + list + " FROM " + quotedTableName());
+  fetch(statement.get());
 }
 
 void Table::findKeyColumns() {
@@ -219,7 +233,8 @@ void Table::readFirstRow() {
 void Table::edit() {
   requireOpen();
   if (state_ == State::Edit || state_ == State::Insert) return;
-  for (auto& field : fields_) field->modified_ = false;
+  findKeyColumns();
+  readFirstRow();
   state_ = hasRow_ ? State::Edit : State::Insert;
 }
 
@@ -297,9 +312,9 @@ void Table::postInsert() {
     FieldParameters values(statement.get(), changed);
     database_.execute(statement.get(), sql);
   }
-  // The new row's key is the server's to give: read the row back.
+  // The next edit reads the row back, with the key the server gave it.
+  for (IntegerField* field : changed) field->modified_ = false;
   state_ = State::Browse;
-  readFirstRow();
 }
 
 void Table::close() {

@@ -34,11 +34,13 @@ class IntegerField {
   bool modified_ = false;
 };
 
-// A table positioned on its first row in key order. A posted row is found on
-// the server by its key columns alone and only the fields set during the
-// edit are written, so the rest of the row and the other rows stay as they
-// are. The row is read when the table opens and the cursor closed at once:
-// no result set stays pending on the connection.
+// A table positioned on its first row in key order. Opening reads the
+// fields' columns, so a missing table or column fails the open; beginning an
+// edit finds the key and reads the first row in key order, as it is then. A
+// posted row is found on the server by its key columns alone and only the
+// fields set during the edit are written, so the rest of the row and the
+// other rows stay as they are. Each read closes its cursor at once: no
+// result set stays pending on the connection.
 class Table {
  public:
   enum class State { Closed, Browse, Edit, Insert };
@@ -79,6 +81,7 @@ class Table {
 
   void requireOpen() const;
   void requireEditing() const;
+  void readFields();
   void findKeyColumns();
   void readFirstRow();
   static Value readKeyValue(SQLHSTMT statement, SQLUSMALLINT column);

@@ -19,7 +19,7 @@ TEST_F(AuditSwitch, StopAuditDropsTheRecordedAuditAfterClearingRev) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "0\n");
   EXPECT_EQ(query("SELECT * FROM System"), "1|Orvane|NULL\n2|Second row|1\n");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kPostSystem) + traced(kDropTable));
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kEditSystem) + traced(kPostSystem) + traced(kDropTable));
 }
 
 TEST_F(AuditSwitch, StopAuditTwiceClearsRevAgainThenReportsTheMissingTable) {

@@ -13,7 +13,7 @@ TEST_F(SystemTable, PostWritesOnlyRevOfTheFirstRowInKeyOrder) {
   EXPECT_EQ(result.out, kBanner + "Auditing stopped.\n");
   EXPECT_EQ(query("SELECT * FROM System ORDER BY ID"), "3|three|NULL\n4|four|4\n5|five|5\n");
   EXPECT_EQ(readFile(path("trace.sql")),
-            traced(kOpenSystem) + traced(kPostSystem) + traced(kDropTable));
+            traced(kOpenSystem) + traced(kEditSystem) + traced(kPostSystem) + traced(kDropTable));
 }
 
 TEST_F(SystemTable, KeyMayBeAUniqueIndexOfSeveralColumns) {
@@ -75,6 +75,6 @@ TEST_F(SystemTable, RejectedPostIsReportedOnceAndTheEditDiscarded) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: [SQLite]row is locked (19)\n");
   // One attempt: freeing the module discarded the edit instead of posting it again.
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kPostSystem));
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kEditSystem) + traced(kPostSystem));
   EXPECT_EQ(query("SELECT Rev FROM System"), "1\n1\n");
 }

@@ -8,7 +8,7 @@ using TdsAuditSwitch = TdsTest;
 
 namespace {
 
-const std::string kOpenTdsSystem = "SELECT \"SystemID\", \"Rev\" FROM \"dbo\".\"System\" ORDER BY \"SystemID\"\n";
+const std::string kEditTdsSystem = "SELECT \"SystemID\", \"Rev\" FROM \"dbo\".\"System\" ORDER BY \"SystemID\"\n";
 const std::string kPostTdsSystem = "UPDATE \"dbo\".\"System\" SET \"Rev\" = ? WHERE \"SystemID\" = ?\n";
 const std::string kOtherRows = "1|Orvane|86|";
 const char* const kEventAuditExists = "SELECT count(*) FROM sys.tables WHERE name = 'EventAudit'";
@@ -22,8 +22,8 @@ TEST_F(TdsAuditSwitch, StartAuditCreatesTheTableWithItsConstraintsThenSetsRev) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + "Auditing started.\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenTdsSystem) + traced(kCreateTable) + traced(kAddPrimaryKey) +
-                                             traced(kAddDefault) + traced(kPostTdsSystem));
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey) +
+                                             traced(kAddDefault) + traced(kEditTdsSystem) + traced(kPostTdsSystem));
   EXPECT_EQ(select("SELECT * FROM dbo.System ORDER BY SystemID"), "1|Orvane|86|1\n2|Second row|1|7\n");
 
   // What Orvane writes: only EventID; the identity and the default give the rest.
@@ -47,7 +47,7 @@ TEST_F(TdsAuditSwitch, StartAuditTwiceReportsTheExistingTableAndChangesNothing) 
   RunResult second = run({"/StartAudit"}, traceTo(path("trace.sql")));
   EXPECT_EQ(second.status, 2);
   EXPECT_EQ(second.out, kBanner + "Error: " + server_says::kEventAuditExists + "\n");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenTdsSystem) + traced(kCreateTable));
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kCreateTable));
   EXPECT_EQ(select("SELECT count(*) FROM dbo.EventAudit"), "1\n");
   EXPECT_EQ(primaryKeyColumns("EventAudit"), std::vector<std::string>{"AuditID"});
   EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "9\n");
@@ -60,7 +60,7 @@ TEST_F(TdsAuditSwitch, RejectedPrimaryKeyLeavesTheTableAndRevAndSendsNoDefault) 
   RunResult result = run({"/startaudit"}, traceTo(path("trace.sql")));
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: " + server_says::kPrimaryKeyNameTaken + "\n");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenTdsSystem) + traced(kCreateTable) + traced(kAddPrimaryKey));
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey));
   EXPECT_EQ(select(kEventAuditExists), "1\n");
   EXPECT_EQ(primaryKeyColumns("EventAudit"), std::vector<std::string>{});
   EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "4\n");
@@ -73,7 +73,8 @@ TEST_F(TdsAuditSwitch, StopAuditDropsTheRecordedRowsAfterClearingRev) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + "Auditing stopped.\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenTdsSystem) + traced(kPostTdsSystem) + traced(kDropTable));
+  EXPECT_EQ(readFile(path("trace.sql")),
+            traced(kOpenSystem) + traced(kEditTdsSystem) + traced(kPostTdsSystem) + traced(kDropTable));
   EXPECT_EQ(select(kEventAuditExists), "0\n");
   EXPECT_EQ(select("SELECT * FROM dbo.System ORDER BY SystemID"), "1|Orvane|86|NULL\n2|Second row|1|7\n");
 
@@ -107,7 +108,7 @@ TEST_F(TdsAuditSwitch, WithoutRevStopAuditDropsNothingAndStartAuditLeavesTheTabl
   RunResult start = run({"/startaudit"}, traceTo(path("trace.sql")));
   EXPECT_EQ(start.status, 2);
   EXPECT_EQ(start.out, kBanner + kClosedSystemTable);
-  EXPECT_EQ(readFile(path("trace.sql")), traced("SELECT \"SystemID\", \"Rev\" FROM \"dbo\".\"System\" ORDER BY \"SystemID\"\n") +
-                                             traced(kCreateTable) + traced(kAddPrimaryKey) + traced(kAddDefault));
+  EXPECT_EQ(readFile(path("trace.sql")),
+            traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey) + traced(kAddDefault));
   EXPECT_EQ(primaryKeyColumns("EventAudit"), std::vector<std::string>{"AuditID"});
 }

@@ -44,7 +44,10 @@ inline const std::string kAddDefault =
     "\tCONSTRAINT [DF_SecAudit_AuditDate] DEFAULT (getdate()) FOR [AuditDate]\r\n";
 inline const std::string kDropTable = "DROP TABLE [dbo].[EventAudit]\r\n";
 
-inline const std::string kOpenSystem = "SELECT \"ID\", \"Rev\" FROM \"dbo\".\"System\" ORDER BY \"ID\"\n";
+// Opening dbo.System reads Rev; beginning the edit finds the key and reads
+// the first row in key order.
+inline const std::string kOpenSystem = "SELECT \"Rev\" FROM \"dbo\".\"System\"\n";
+inline const std::string kEditSystem = "SELECT \"ID\", \"Rev\" FROM \"dbo\".\"System\" ORDER BY \"ID\"\n";
 inline const std::string kPostSystem = "UPDATE \"dbo\".\"System\" SET \"Rev\" = ? WHERE \"ID\" = ?\n";
 
 // A trace file holds each statement followed by an empty line.
