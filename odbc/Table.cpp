@@ -133,13 +133,14 @@ void Table::open() {
 // row would. The key is not needed until an edit, and finding it is a catalog
 // call that costs some servers more than the whole read.
 void Table::readFields() {
-  std::string list;
-  for (const auto& field : fields_) {
-    list += (list.empty() ? "" : ", ") + database_.quoteIdentifier(field->column());
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    sql += (i == 0 ? "" : ", ") + database_.quoteIdentifier(fields_[i]->column());
   }
-  if (list.empty()) list = "*";
+  if (fields_.empty()) sql += '*';
+  sql += " FROM " + quotedTableName();
   StatementHandle statement = database_.newStatement();
-  database_.execute(statement.get(), "SELECT " + list + " FROM " + quotedTableName());
+  database_.execute(statement.get(), sql);
   fetch(statement.get());
 }
 
