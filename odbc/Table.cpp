@@ -133,15 +133,21 @@ void Table::open() {
 // row would. The key is not needed until an edit, and finding it is a catalog
 // call that costs some servers more than the whole read.
 void Table::readFields() {
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    sql += (i == 0 ? "" : ", ") + database_.quoteIdentifier(fields_[i]->column());
-  }
-  if (fields_.empty()) sql += '*';
-  sql += " FROM " + quotedTableName();
   StatementHandle statement = database_.newStatement();
-  database_.execute(statement.get(), sql);
+  database_.execute(statement.get(), selectColumns({}));
   fetch(statement.get());
+}
+
+// SELECT the key columns given, then the fields' columns, from the table.
+std::string Table::selectColumns(const std::vector<std::string>& keyColumns) const {
+  std::vector<std::string> selected = keyColumns;
+  for (const auto& field : fields_) selected.push_back(field->column());
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    sql += (i == 0 ? "" : ", ") + database_.quoteIdentifier(selected[i]);
+  }
+  if (selected.empty()) sql += '*';
+  return sql + " FROM " + quotedTableName();
 }
 
 void Table::findKeyColumns() {
@@ -206,16 +212,10 @@ Table::Value Table::readKeyValue(SQLHSTMT s, SQLUSMALLINT column) {
 }
 
 void Table::readFirstRow() {
-  std::vector<std::string> selected = keyColumns_;
-  for (const auto& field : fields_) selected.push_back(field->column());
-  std::string list, order;
-  for (const std::string& column : selected) {
-    list += (list.empty() ? "" : ", ") + database_.quoteIdentifier(column);
+  std::string sql = selectColumns(keyColumns_);
+  for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+    sql += (i == 0 ? " ORDER BY " : ", ") + database_.quoteIdentifier(keyColumns_[i]);
   }
-  for (const std::string& key : keyColumns_) {
-    order += (order.empty() ? " ORDER BY " : ", ") + database_.quoteIdentifier(key);
-  }
-  std::string sql = "SELECT " + list + " FROM " + quotedTableName() + order;
 
   StatementHandle statement = database_.newStatement();
   SQLHSTMT s = statement.get();

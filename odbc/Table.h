@@ -82,6 +82,7 @@ class Table {
   void requireOpen() const;
   void requireEditing() const;
   void readFields();
+  std::string selectColumns(const std::vector<std::string>& keyColumns) const;
   void findKeyColumns();
   void readFirstRow();
   static Value readKeyValue(SQLHSTMT statement, SQLUSMALLINT column);
