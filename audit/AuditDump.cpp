@@ -1,7 +1,7 @@
 #include "audit/AuditDump.h"
 
-#include "data/DataMod.h"
 #include "audit/DumpProgress.h"
+#include "data/DataMod.h"
 #include "sys/Console.h"
 #include "sys/OutputFile.h"
 

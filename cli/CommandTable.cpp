@@ -2,7 +2,7 @@
 
 #include "audit/AuditDump.h"
 #include "audit/AuditSwitch.h"
-#include "sys/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::string commandWord(std::string_view argument) { return sys::asciiLowered(argument); }
+std::string commandWord(std::string_view argument) { return base::asciiLowered(argument); }
 
 CommandHandler findCommand(std::string_view word) {
   for (const Command& command : kCommands) {

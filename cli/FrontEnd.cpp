@@ -1,10 +1,10 @@
 #include "cli/FrontEnd.h"
 
+#include "base/Failure.h"
 #include "cli/CommandTable.h"
 #include "cli/Usage.h"
 #include "data/DataMod.h"
 #include "sys/Console.h"
-#include "sys/Failure.h"
 
 #include <stdexcept>
 
@@ -12,7 +12,7 @@ namespace {
 
 // A failure of the console itself ends the run: there is nowhere left to
 // report it but standard error.
-[[noreturn]] void unreportable(const sys::Failure& console, const std::string& lost) {
+[[noreturn]] void unreportable(const base::Failure& console, const std::string& lost) {
   std::string message = std::string("standard output cannot be written (") + console.message() + ")";
   if (!lost.empty()) message += "; the failure was: " + lost;
   throw std::runtime_error(message);
@@ -24,7 +24,7 @@ ExitStatus runKestrune(const std::string& title, const std::vector<std::string>&
   if (arguments.empty()) {
     try {
       ShowUsage();
-    } catch (const sys::Failure& console) {
+    } catch (const base::Failure& console) {
       unreportable(console, "");
     }
     return kCompleted;
@@ -38,12 +38,12 @@ ExitStatus runKestrune(const std::string& title, const std::vector<std::string>&
       ShowUsage();
     }
     frmDataMod.tblSystem.close();
-  } catch (const sys::Failure& failure) {
+  } catch (const base::Failure& failure) {
     // The module has been freed by now, discarding any row left in edit mode.
     std::string line = std::string("Error: ") + failure.message();
     try {
       sys::writeConsoleLine(line);
-    } catch (const sys::Failure& console) {
+    } catch (const base::Failure& console) {
       unreportable(console, line);
     }
     return kFailed;

@@ -2,7 +2,6 @@
 #include "cli/FrontEnd.h"
 #include "sys/CommandLine.h"
 #include "sys/Console.h"
-#include "sys/ExceptionDisplay.h"
 #include "sys/Locale.h"
 
 #include <exception>

@@ -1,9 +1,9 @@
 #include "data/DataMod.h"
 
+#include "base/Failure.h"
 #include "sys/Console.h"
 #include "sys/DataSourceBitness.h"
 #include "sys/ExceptionDisplay.h"
-#include "sys/Failure.h"
 #include "sys/SettingsFiles.h"
 
 namespace {
@@ -29,7 +29,7 @@ TfrmDataMod::TfrmDataMod(std::string applicationTitle)
     if (auto trace = sys::environmentValue(kTraceVariable)) Orvane.trace().setFile(*trace);
     Orvane.setQueryTimeout(settings_.DatabaseQueryTimeout);
     DataModuleCreate();
-  } catch (const sys::Failure& failure) {
+  } catch (const base::Failure& failure) {
     sys::showException(applicationTitle_, failure.message());
   }
 }
@@ -53,7 +53,7 @@ void TfrmDataMod::tblSystemBeforeClose() {
 }
 
 odbc::LoginParameters TfrmDataMod::loginParameters() const {
-  if (!settings_.DatabasePassword) throw sys::Failure(data::missingPasswordMessage());
+  if (!settings_.DatabasePassword) throw base::Failure(data::missingPasswordMessage());
   return {settings_.DatabaseUserName, *settings_.DatabasePassword, settings_.DatabaseLoginTimeout};
 }
 

@@ -1,6 +1,6 @@
 #include "data/Settings.h"
 
-#include "sys/Failure.h"
+#include "base/Failure.h"
 #include "sys/SettingsFiles.h"
 
 namespace data {
@@ -93,7 +93,7 @@ Settings loadSettings(std::vector<std::string>& warnings) {
     std::optional<sys::SettingsFileText> file;
     try {
       file = sys::readSettingsFile(path);
-    } catch (const sys::Failure& failure) {
+    } catch (const base::Failure& failure) {
       warnings.push_back("settings file " + path + " cannot be read: " + failure.message());
       break;
     }

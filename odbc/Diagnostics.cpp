@@ -28,7 +28,7 @@ std::string returnCodeName(SQLRETURN rc) {
 }  // namespace
 
 DatabaseFailure::DatabaseFailure(std::vector<DiagnosticRecord> records, const std::string& fallback)
-    : sys::Failure(records.empty() ? fallback : joinTexts(records)), records_(std::move(records)) {}
+    : base::Failure(records.empty() ? fallback : joinTexts(records)), records_(std::move(records)) {}
 
 std::vector<DiagnosticRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<DiagnosticRecord> records;

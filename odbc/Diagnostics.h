@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Failure.h"
 #include "odbc/Api.h"
-#include "sys/Failure.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +17,7 @@ struct DiagnosticRecord {
 
 // A failure reported by the driver manager or the driver. The message is the
 // texts of all diagnostic records, as they came, joined with CR LF.
-class DatabaseFailure : public sys::Failure {
+class DatabaseFailure : public base::Failure {
  public:
   // `fallback` is the message when the driver gave no record at all.
   DatabaseFailure(std::vector<DiagnosticRecord> records, const std::string& fallback);

@@ -1,8 +1,9 @@
 #include "odbc/Query.h"
 
+#include "base/AsciiCase.h"
 #include "odbc/ColumnData.h"
 #include "odbc/Diagnostics.h"
-#include "sys/AsciiCase.h"
+#include "sys/Locale.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +49,7 @@ std::string Query::statementText() const {
 }
 
 void Query::requireOpen() const {
-  if (!active()) throw sys::Failure(name_ + ": Cannot perform this operation on a closed dataset");
+  if (!active()) throw base::Failure(name_ + ": Cannot perform this operation on a closed dataset");
 }
 
 void Query::execSQL() {
@@ -89,7 +90,7 @@ void Query::bindColumns() {
   SQLHSTMT s = statement_.get();
   SQLSMALLINT count = 0;
   check(SQLNumResultCols(s, &count), SQL_HANDLE_STMT, s, "SQLNumResultCols");
-  if (count <= 0) throw sys::Failure(name_ + ": the statement returned no result set");
+  if (count <= 0) throw base::Failure(name_ + ": the statement returned no result set");
 
   bound_ = true;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
@@ -115,7 +116,7 @@ void Query::bindColumns() {
       case SQL_DATE:
         column.kind = Kind::DateTime;
         column.width = sizeof(SQL_TIMESTAMP_STRUCT);
-        if (!dateTimeFormat_) dateTimeFormat_ = sys::DateTimeFormat::fromLocale();
+        if (!dateTimeFormat_) dateTimeFormat_ = sys::localeDateTimeFormat();
         column.longest = dateTimeFormat_->longest();
         break;
       default:
@@ -216,9 +217,9 @@ void Query::close() noexcept {
 std::size_t Query::fieldIndex(std::string_view column) const {
   requireOpen();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (sys::equalIgnoringAsciiCase(columns_[i].name, column)) return i;
+    if (base::equalIgnoringAsciiCase(columns_[i].name, column)) return i;
   }
-  throw sys::Failure(name_ + ": Field '" + std::string(column) + "' not found");
+  throw base::Failure(name_ + ": Field '" + std::string(column) + "' not found");
 }
 
 char* Query::writeText(const Column& column, std::size_t row, char* out) const {
@@ -239,7 +240,7 @@ char* Query::writeText(const Column& column, std::size_t row, char* out) const {
     case Kind::Text:
       if (bound_) {
         if (indicator == SQL_NO_TOTAL || indicator >= column.width) {
-          throw sys::Failure(name_ + ": a value of column '" + column.name +
+          throw base::Failure(name_ + ": a value of column '" + column.name +
                              "' is longer than the column's declared size");
         }
         // A short value is copied as one block of fixed size: a bound value

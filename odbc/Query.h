@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/DateTimeText.h"
 #include "odbc/Database.h"
-#include "sys/DateTimeText.h"
 
 #include <optional>
 #include <span>
@@ -75,7 +75,7 @@ class Query {
   std::vector<SQLUSMALLINT> rowStatus_;
   std::size_t row_ = 0;
   bool eof_ = true;
-  std::optional<sys::DateTimeFormat> dateTimeFormat_;
+  std::optional<base::DateTimeFormat> dateTimeFormat_;
   std::size_t longestBound_ = 0;  // the longest text of any one bound column
   std::string rowText_;
 };

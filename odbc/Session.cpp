@@ -1,7 +1,7 @@
 #include "odbc/Session.h"
 
+#include "base/AsciiCase.h"
 #include "odbc/Diagnostics.h"
-#include "sys/AsciiCase.h"
 
 
 namespace odbc {
@@ -20,7 +20,7 @@ bool Session::isAliasDefined(std::string_view name) {
     SQLRETURN rc = SQLDataSources(env, direction, dsn, sizeof dsn, &dsnLength, description,
                                   sizeof description, &descriptionLength);
     if (!checkAllowingNoData(rc, SQL_HANDLE_ENV, env, "SQLDataSources")) return false;
-    if (sys::equalIgnoringAsciiCase(reinterpret_cast<const char*>(dsn), name)) return true;
+    if (base::equalIgnoringAsciiCase(reinterpret_cast<const char*>(dsn), name)) return true;
     direction = SQL_FETCH_NEXT;
   }
 }

@@ -1,7 +1,7 @@
 #include "odbc/StatementTrace.h"
 
+#include "base/Failure.h"
 #include "sys/AppendFile.h"
-#include "sys/Failure.h"
 
 namespace odbc {
 
@@ -12,8 +12,8 @@ void StatementTrace::record(std::string_view statement) const {
   entry.push_back('\n');
   try {
     sys::appendToFile(path_, entry);
-  } catch (const sys::IoFailure& failure) {
-    throw sys::IoFailure("Cannot write the SQL trace file " + path_ + ": " + failure.message(),
+  } catch (const base::IoFailure& failure) {
+    throw base::IoFailure("Cannot write the SQL trace file " + path_ + ": " + failure.message(),
                          failure.systemError());
   }
 }

@@ -109,14 +109,14 @@ std::string Table::quotedTableName() const {
 
 void Table::requireOpen() const {
   if (state_ == State::Closed) {
-    throw sys::Failure(name_ + ": Cannot perform this operation on a closed dataset");
+    throw base::Failure(name_ + ": Cannot perform this operation on a closed dataset");
   }
 }
 
 void Table::requireEditing() const {
   requireOpen();
   if (state_ != State::Edit && state_ != State::Insert) {
-    throw sys::Failure(name_ + ": Dataset not in edit or insert mode");
+    throw base::Failure(name_ + ": Dataset not in edit or insert mode");
   }
 }
 
@@ -260,7 +260,7 @@ void Table::postUpdate() {
     return;
   }
   if (keyColumns_.empty()) {
-    throw sys::Failure(name_ + ": " + qualifiedName() +
+    throw base::Failure(name_ + ": " + qualifiedName() +
                        " has neither a primary key nor a unique index, so its row cannot be "
                        "located for the update");
   }
@@ -288,7 +288,7 @@ void Table::postUpdate() {
     check(SQLRowCount(s, &rows), SQL_HANDLE_STMT, s, "SQLRowCount");
   }
   if (rows <= 0) {
-    throw sys::Failure(name_ + ": the row of " + qualifiedName() +
+    throw base::Failure(name_ + ": the row of " + qualifiedName() +
                        " to be updated was not found on the server; nothing was changed");
   }
   for (IntegerField* field : changed) field->modified_ = false;

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "sys/Failure.h"
-
-#include <string>
+#include "base/IoMessage.h"
 
 namespace sys {
 
-// What went wrong with a file, independent of how the system numbers it.
-enum class IoCondition { FileNotFound, PathNotFound, TooManyOpenFiles, AccessDenied, Other };
-
-// The message reported for a condition; `code` is the system's own error
-// number, shown for conditions without a message of their own.
-std::string ioMessage(IoCondition condition, int code);
+using base::IoCondition;
+using base::IoFailure;
 
 // What the operation was doing: creating a file turns "no such file" into a
 // missing directory of the path.
@@ -21,6 +15,8 @@ enum class IoOperation { Create, Other };
 // Windows).
 IoCondition classifyIoError(int code, IoOperation operation);
 
-IoFailure ioFailure(int code, IoOperation operation = IoOperation::Other);
+inline IoFailure ioFailure(int code, IoOperation operation = IoOperation::Other) {
+  return base::ioFailure(classifyIoError(code, operation), code);
+}
 
 }  // namespace sys

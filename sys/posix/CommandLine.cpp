@@ -1,5 +1,7 @@
 #include "sys/CommandLine.h"
 
+#include "base/ProgramTitle.h"
+
 namespace sys {
 
 std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
@@ -9,5 +11,7 @@ std::vector<std::string> commandLineArguments(int argc, const char* const* argv)
 }
 
 std::string programPath(const char* argv0) { return argv0 != nullptr ? argv0 : "kestrune"; }
+
+std::string programTitle(std::string_view programPath) { return base::programTitle(programPath, "/"); }
 
 }  // namespace sys

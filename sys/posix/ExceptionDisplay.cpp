@@ -1,5 +1,6 @@
 #include "sys/ExceptionDisplay.h"
 
+#include "base/ProgramTitle.h"
 #include "sys/Console.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace sys {
 void showException(std::string_view title, std::string_view message) noexcept {
   try {
     std::string line(title);
-    line.append(": ").append(withFullStop(message));
+    line.append(": ").append(base::withFullStop(message));
     writeErrorLine(line);
   } catch (...) {
     writeErrorLine(message);

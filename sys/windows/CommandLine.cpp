@@ -1,5 +1,7 @@
 #include "sys/CommandLine.h"
 
+#include "base/ProgramTitle.h"
+
 #include "sys/windows/Wide.h"
 
 #include <shellapi.h>
@@ -27,5 +29,7 @@ std::string programPath(const char*) {
     path.resize(path.size() * 2);
   }
 }
+
+std::string programTitle(std::string_view programPath) { return base::programTitle(programPath, "\\/:"); }
 
 }  // namespace sys

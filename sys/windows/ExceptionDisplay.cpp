@@ -1,5 +1,6 @@
 #include "sys/ExceptionDisplay.h"
 
+#include "base/ProgramTitle.h"
 #include "sys/Console.h"
 #include "sys/windows/Wide.h"
 
@@ -23,7 +24,7 @@ bool someoneCanAnswer() {
 
 void showException(std::string_view title, std::string_view message) noexcept {
   try {
-    std::string text = withFullStop(message);
+    std::string text = base::withFullStop(message);
     if (someoneCanAnswer()) {
       MessageBoxW(nullptr, widened(text).c_str(), widened(title).c_str(),
                   MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);

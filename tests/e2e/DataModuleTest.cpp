@@ -1,6 +1,6 @@
+#include "base/Failure.h"
 #include "data/DataMod.h"
 #include "support/KestruneFixture.h"
-#include "sys/Failure.h"
 
 #include <cstdlib>
 
@@ -10,7 +10,7 @@ template <class Operation>
 std::string failureOf(Operation operation) {
   try {
     operation();
-  } catch (const sys::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return failure.message();
   }
   return "no failure";

@@ -1,12 +1,12 @@
-#include "sys/DateTimeText.h"
+#include "base/DateTimeText.h"
 
 #include <gtest/gtest.h>
 
 
 namespace {
 
-sys::LocaleNames englishNames() {
-  sys::LocaleNames names;
+base::LocaleNames englishNames() {
+  base::LocaleNames names;
   names.months = {"January", "February", "March",     "April",   "May",      "June",
                   "July",    "August",   "September", "October", "November", "December"};
   names.monthsAbbreviated = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -21,12 +21,12 @@ sys::LocaleNames englishNames() {
 }  // namespace
 
 TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
-  const sys::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
+  const base::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
       midnight{2026, 3, 7, 0, 0, 0}, noon{2026, 3, 7, 12, 0, 0}, justAfterMidnight{2026, 3, 7, 0, 0, 1};
   struct Case {
     const char* dateForm;
     const char* timeForm;
-    sys::DateTime value;
+    base::DateTime value;
     const char* text;
   } cases[] = {
       // The C locale: %m/%d/%y, %H:%M:%S.
@@ -54,18 +54,18 @@ TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
       {"%m/%d/%Y", "%r", {12026, 3, 7, 0, 0, 0}, "03/07/12026"},
   };
   for (const Case& c : cases) {
-    auto format = sys::DateTimeFormat::fromStrftime(c.dateForm, c.timeForm, englishNames());
+    auto format = base::DateTimeFormat::fromStrftime(c.dateForm, c.timeForm, englishNames());
     EXPECT_EQ(format.text(c.value), c.text) << c.dateForm << " " << c.timeForm;
   }
 }
 
 TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
-  const sys::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
+  const base::DateTime morning{2026, 3, 7, 9, 5, 1}, evening{1999, 12, 31, 23, 59, 59},
       midnight{2026, 3, 7, 0, 0, 0};
   struct Case {
     const char* datePicture;
     const char* timePicture;
-    sys::DateTime value;
+    base::DateTime value;
     const char* text;
   } cases[] = {
       // en-US, en-GB, de-DE, ja-JP as Windows gives them.
@@ -80,16 +80,16 @@ TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
       {"dddd, MMMM dd", "'o''clock' HH", evening, "Friday, December 31 o'clock 23"},
   };
   for (const Case& c : cases) {
-    auto format = sys::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
+    auto format = base::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
     EXPECT_EQ(format.text(c.value), c.text) << c.datePicture << " " << c.timePicture;
   }
 }
 
 TEST(DateTimeText, WritesHalfDayMarkersOfDifferentLengths) {
-  sys::LocaleNames names = englishNames();
+  base::LocaleNames names = englishNames();
   names.am = "vorm.";
   names.pm = "nachm.";
-  auto format = sys::DateTimeFormat::fromStrftime("%d.%m.%Y", "%I:%M %p", names);
+  auto format = base::DateTimeFormat::fromStrftime("%d.%m.%Y", "%I:%M %p", names);
   EXPECT_EQ(format.text({2026, 3, 7, 9, 5, 1}), "07.03.2026 09:05 vorm.");
   EXPECT_EQ(format.text({2026, 3, 7, 21, 5, 1}), "07.03.2026 09:05 nachm.");
   EXPECT_EQ(format.text({2026, 3, 7, 0, 0, 0}), "07.03.2026");

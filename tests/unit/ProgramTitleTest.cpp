@@ -1,4 +1,5 @@
-#include "sys/ExceptionDisplay.h"
+#include "base/ProgramTitle.h"
+#include "sys/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,12 @@ TEST(ProgramTitle, IsTheFileNameCutAtTheFirstFullStopWithTheRestLowerCased) {
 }
 
 TEST(ProgramTitle, FullStopIsAddedOnlyAfterCharactersAboveIt) {
-  EXPECT_EQ(sys::withFullStop("Login failed"), "Login failed.");
-  EXPECT_EQ(sys::withFullStop("Login failed."), "Login failed.");
-  EXPECT_EQ(sys::withFullStop("Stop!"), "Stop!");
-  EXPECT_EQ(sys::withFullStop("(see above)"), "(see above)");
-  EXPECT_EQ(sys::withFullStop("trailing blank "), "trailing blank ");
-  EXPECT_EQ(sys::withFullStop("line\r\n"), "line\r\n");
-  EXPECT_EQ(sys::withFullStop("version 8/"), "version 8/.");
-  EXPECT_EQ(sys::withFullStop(""), "");
+  EXPECT_EQ(base::withFullStop("Login failed"), "Login failed.");
+  EXPECT_EQ(base::withFullStop("Login failed."), "Login failed.");
+  EXPECT_EQ(base::withFullStop("Stop!"), "Stop!");
+  EXPECT_EQ(base::withFullStop("(see above)"), "(see above)");
+  EXPECT_EQ(base::withFullStop("trailing blank "), "trailing blank ");
+  EXPECT_EQ(base::withFullStop("line\r\n"), "line\r\n");
+  EXPECT_EQ(base::withFullStop("version 8/"), "version 8/.");
+  EXPECT_EQ(base::withFullStop(""), "");
 }

@@ -22,7 +22,7 @@ TEST(IoError, SystemErrorsMapToTheMessagesAdministratorsSee) {
       {EBADF, sys::IoOperation::Other, "I/O error 9"},
   };
   for (const Case& c : cases) {
-    sys::IoFailure failure = sys::ioFailure(c.error, c.operation);
+    base::IoFailure failure = sys::ioFailure(c.error, c.operation);
     EXPECT_STREQ(failure.message(), c.message) << c.error;
     EXPECT_EQ(failure.systemError(), c.error);
   }

@@ -1,4 +1,4 @@
-#include "sys/DateTimeText.h"
+#include "sys/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -6,5 +6,5 @@
 
 TEST(DateTimeText, TheCLocaleGivesFourDigitYearsAndTheTwentyFourHourClock) {
   std::setlocale(LC_TIME, "C");
-  EXPECT_EQ(sys::DateTimeFormat::fromLocale().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
+  EXPECT_EQ(sys::localeDateTimeFormat().text({2026, 12, 15, 14, 30, 0}), "12/15/2026 14:30:00");
 }

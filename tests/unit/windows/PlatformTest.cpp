@@ -1,8 +1,8 @@
+#include "base/DateTimeText.h"
+#include "base/Failure.h"
 #include "sys/CommandLine.h"
-#include "sys/DateTimeText.h"
-#include "sys/ExceptionDisplay.h"
+#include "sys/Locale.h"
 #include "sys/OutputFile.h"
-#include "sys/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(DateTimeText, FollowsTheUsersLocaleAsTheSystemFormatsIt) {
   ASSERT_GT(GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &value, nullptr, date, 64, nullptr), 0);
   ASSERT_GT(GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &value, nullptr, time, 64), 0);
   std::wstring expected = std::wstring(date) + L" " + time;
-  std::string text = sys::DateTimeFormat::fromLocale().text({2026, 3, 7, 14, 5, 9});
+  std::string text = sys::localeDateTimeFormat().text({2026, 3, 7, 14, 5, 9});
   int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
@@ -96,7 +96,7 @@ TEST_F(WindowsOutputFile, ReportsTheSystemsConditions) {
     try {
       sys::OutputFile file(path);
       file.commit();
-    } catch (const sys::Failure& failure) {
+    } catch (const base::Failure& failure) {
       return failure.message();
     }
     return "no failure";

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sys {
+namespace base {
 
 // A calendar date and time of day; fractions of a second never show.
 struct DateTime {
@@ -29,10 +29,6 @@ struct LocaleNames {
 // a value allocates nothing beyond the output it writes to.
 class DateTimeFormat {
  public:
-  // The forms of the locale the process runs in (LC_TIME on POSIX, the
-  // user's locale on Windows).
-  static DateTimeFormat fromLocale();
-
   // From strftime-style forms. A two-digit year (%y) is written with four
   // digits: dates in an audit trail must keep their century.
   static DateTimeFormat fromStrftime(std::string_view dateForm, std::string_view timeForm,
@@ -93,4 +89,4 @@ class DateTimeFormat {
   std::optional<Layout> dateLayout_, dateTimeLayout_;
 };
 
-}  // namespace sys
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "sys/IoError.h"
+#include "base/IoMessage.h"
 
-namespace sys {
+namespace base {
 
 std::string ioMessage(IoCondition condition, int code) {
   switch (condition) {
@@ -13,8 +13,4 @@ std::string ioMessage(IoCondition condition, int code) {
   return "I/O error " + std::to_string(code);
 }
 
-IoFailure ioFailure(int code, IoOperation operation) {
-  return IoFailure(ioMessage(classifyIoError(code, operation), code), code);
-}
-
-}  // namespace sys
+}  // namespace base

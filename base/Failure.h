@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace sys {
+namespace base {
 
 // The one failure type of the tool: its message is the text reported after
 // "Error: ". Every layer raises a Failure or one of its kinds; only the front
@@ -26,4 +26,4 @@ class IoFailure : public Failure {
   int systemError_;
 };
 
-}  // namespace sys
+}  // namespace base

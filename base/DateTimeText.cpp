@@ -1,13 +1,13 @@
-#include "sys/DateTimeText.h"
+#include "base/DateTimeText.h"
 
-#include "sys/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 
-namespace sys {
+namespace base {
 namespace {
 
 using Field = DateTimeFormat::Field;
@@ -225,10 +225,10 @@ std::size_t DateTimeFormat::longestOf(const Pattern& pattern) const {
       case Field::AmPm:
       case Field::AmPmLower: longest += std::max(names_.am.size(), names_.pm.size()); break;
       case Field::AmPmInitial: longest += 1; break;
-      case Field::MonthName: longest += sys::longestOf(names_.months); break;
-      case Field::MonthAbbreviated: longest += sys::longestOf(names_.monthsAbbreviated); break;
-      case Field::WeekdayName: longest += sys::longestOf(names_.weekdays); break;
-      case Field::WeekdayAbbreviated: longest += sys::longestOf(names_.weekdaysAbbreviated); break;
+      case Field::MonthName: longest += base::longestOf(names_.months); break;
+      case Field::MonthAbbreviated: longest += base::longestOf(names_.monthsAbbreviated); break;
+      case Field::WeekdayName: longest += base::longestOf(names_.weekdays); break;
+      case Field::WeekdayAbbreviated: longest += base::longestOf(names_.weekdaysAbbreviated); break;
     }
   }
   return longest;
@@ -357,4 +357,4 @@ char* DateTimeFormat::writePattern(char* out, const Pattern& pattern, const Date
   return out;
 }
 
-}  // namespace sys
+}  // namespace base

@@ -1,22 +1,13 @@
-#include "sys/ExceptionDisplay.h"
+#include "base/ProgramTitle.h"
 
-#include "sys/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 
-namespace sys {
-namespace {
+namespace base {
 
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "\\/:";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
-
-}  // namespace
-
-std::string programTitle(std::string_view programPath) {
-  std::size_t slash = programPath.find_last_of(kPathSeparators);
+std::string programTitle(std::string_view programPath, std::string_view separators) {
+  std::size_t slash = programPath.find_last_of(separators);
   if (slash != std::string_view::npos) programPath.remove_prefix(slash + 1);
   std::string title(programPath.substr(0, programPath.find('.')));
   if (!title.empty()) std::transform(title.begin() + 1, title.end(), title.begin() + 1, asciiLower);
@@ -29,4 +20,4 @@ std::string withFullStop(std::string_view message) {
   return result;
 }
 
-}  // namespace sys
+}  // namespace base

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace base {
 
 // Case rules that touch "A" to "Z" only, whatever the locale: command words,
 // data source and column names.
@@ -22,4 +22,4 @@ inline bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
          });
 }
 
-}  // namespace sys
+}  // namespace base
