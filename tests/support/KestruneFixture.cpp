@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,16 +20,6 @@ namespace {
 // The status the sanitizers end a run with when they report: one that
 // kestrune itself never ends with.
 constexpr int kSanitizerStatus = 99;
-
-// The driver and the extension it loads are of the binary's own kind: a
-// 32-bit Windows build reaches the i386 unixODBC through 32-bit Wine.
-#ifdef KESTRUNE_WINE_SQLITE_ODBC_DRIVER
-constexpr const char* kSqliteOdbcDriver = KESTRUNE_WINE_SQLITE_ODBC_DRIVER;
-constexpr const char* kAttachDbo = KESTRUNE_WINE_ATTACH_DBO;
-#else
-constexpr const char* kSqliteOdbcDriver = SQLITE_ODBC_DRIVER;
-constexpr const char* kAttachDbo = ATTACH_DBO_EXTENSION;
-#endif
 
 struct Database {
   explicit Database(const std::string& file) {
@@ -51,45 +40,23 @@ void readAvailable(int fd, std::string& into, bool& open) {
   }
 }
 
-#ifdef KESTRUNE_WINDOWS_BINARY
-// Why this machine cannot run 32-bit programs, "" if it can: the answer of
-// the scripts' own check, asked once.
-const std::string& whyNo32BitRuns() {
-  static const std::string reason = [] {
-    std::string said;
-    FILE* check = ::popen("'" KESTRUNE_CAN_RUN_32BIT "' 2>&1", "r");
-    if (check == nullptr) return std::string("the check of 32-bit runs could not start");
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, check)) > 0;) said.append(chunk, n);
-    if (::pclose(check) == 0) return std::string();
-    said.erase(said.find_last_not_of('\n') + 1);
-    return said.empty() ? std::string("the check of 32-bit runs failed") : said;
-  }();
-  return reason;
-}
-#endif
-
 }  // namespace
 
 void KestruneTest::SetUp() {
-#ifdef KESTRUNE_WINDOWS_BINARY
-  // This build of the suites runs the Windows build under Wine; the 64-bit
-  // one in Wine's 64-bit loader, also where a test's script says `wine`.
-  if (std::string(KESTRUNE_WINDOWS_ARCH) == "x86" && !whyNo32BitRuns().empty()) {
-    GTEST_SKIP() << whyNo32BitRuns();
+  const Target& target = Target::current();
+  if (!target.whyItCannotRun().empty()) GTEST_SKIP() << target.whyItCannotRun();
+  ASSERT_EQ(target.misconfigured, "");
+  program_ = target.program;
+  environment_ = {{"PATH", target.path}};
+  if (target.underWine()) {
+    environment_.insert({{"WINEPREFIX", target.winePrefix}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}});
+    underWine_ = true;
   }
-  program_ = {KESTRUNE_WINE, KESTRUNE_WINDOWS_BINARY};
-  environment_ = {{"WINEPREFIX", KESTRUNE_WINEPREFIX}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}};
-  if (*KESTRUNE_WINE_PATH != '\0') environment_["PATH"] = KESTRUNE_WINE_PATH ":/usr/bin:/bin";
-  underWine_ = true;
-#else
-  program_ = {KESTRUNE_BINARY};
-#endif
   char pattern[] = "/tmp/kestrune-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   directory_ = pattern;
   // Kept loaded to the end of the run, so that a leak report can name it.
-  writeFile(path("odbcinst.ini"), std::string("[SQLite3 Test]\nDriver = ") + kSqliteOdbcDriver + "\nDontDLClose = 1\n");
+  writeFile(path("odbcinst.ini"), "[SQLite3 Test]\nDriver = " + target.sqliteOdbcDriver + "\nDontDLClose = 1\n");
   defineDataSource("OrvaneCS");
   dbo("CREATE TABLE System (ID integer PRIMARY KEY, Name text, Rev int)");
   dbo("INSERT INTO System VALUES (1, 'Orvane', NULL), (2, 'Second row', 7)");
@@ -105,7 +72,7 @@ void KestruneTest::defineDataSource(const std::string& name) {
             "Driver = SQLite3 Test\n"
             "Database = " + path("orvane.db") + "\n"
             "StepAPI = 1\n"
-            "LoadExt = " + kAttachDbo + "\n");
+            "LoadExt = " + Target::current().attachDbo + "\n");
 }
 
 void KestruneTest::createEventAudit() {
@@ -176,7 +143,6 @@ RunResult KestruneTest::spawn(std::vector<std::string> arguments, const RunOptio
 
 StartedRun KestruneTest::startSpawn(std::vector<std::string> arguments, const RunOptions& options) {
   std::map<std::string, std::string> environment = {
-      {"PATH", "/usr/bin:/bin"},
       {"HOME", directory_},
       {"ODBCINI", path("odbc.ini")},
       {"ODBCSYSINI", directory_},

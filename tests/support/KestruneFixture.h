@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Target.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,7 +35,9 @@ struct StartedRun {
 
 // A throwaway data source "OrvaneCS" on the SQLite ODBC driver, with dbo
 // attached and dbo.System seeded, and a way to run the real binary against
-// it with a clean environment.
+// it with a clean environment. The binary is the target's (Target.h): this
+// build's kestrune, or a Windows build's Kestrune.exe under Wine, whose
+// tests are skipped where this machine cannot run it.
 class KestruneTest : public ::testing::Test {
  protected:
   void SetUp() override;

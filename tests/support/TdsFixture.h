@@ -1,33 +1,18 @@
 #pragma once
 
 #include "support/KestruneFixture.h"
+#include "support/TdsServer.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The T-SQL server the TDS suites run against, as the environment names it:
-//   KESTRUNE_TEST_TDS_SERVER, KESTRUNE_TEST_TDS_PORT (default 1433),
-//   KESTRUNE_TEST_TDS_ADMIN_USER, KESTRUNE_TEST_TDS_ADMIN_PASSWORD: a login
-//     that may create databases and logins;
-//   KESTRUNE_TEST_TDS_PROVISION (optional): a command run as
-//     "CMD DATABASE LOGIN PASSWORD" to make each test's database and
-//     "CMD --drop DATABASE" to drop it, for a server that needs more than
-//     T-SQL for that (the test kit's provision script);
-//   KESTRUNE_TEST_TDS_TLS=1: the server offers TLS.
-struct TdsServer {
-  std::string host, port, adminUser, adminPassword, provision;
-  bool tls = false;
-
-  static std::optional<TdsServer> fromEnvironment();
-  static const char* const kNotConfigured;
-};
-
 class TdsConnection;
 
-// A fresh database on the T-SQL server for each test, owned by the login
-// OrvaneProg, with dbo.System seeded; OrvaneCS is a FreeTDS data source on
-// it. Skips the test when no server is configured.
+// A fresh database on the T-SQL server (TdsServer.h) for each test, owned by
+// the login OrvaneProg, with dbo.System seeded; OrvaneCS is a FreeTDS data
+// source on it. Skips the test when no server is configured.
 class TdsTest : public KestruneTest {
  protected:
   TdsTest();
