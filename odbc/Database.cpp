@@ -2,7 +2,6 @@
 
 #include "odbc/Diagnostics.h"
 
-#include <cassert>
 
 namespace odbc {
 
@@ -16,7 +15,7 @@ Database::Use::~Use() {
 }
 
 void Database::acquire() {
-  if (users_ == 0) {
+  if (!connection_) {
     LoginParameters login = login_();
     auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
                                                    login.password, login.timeoutSeconds);
@@ -36,8 +35,13 @@ void Database::release() noexcept {
 }
 
 SQLHDBC Database::connection() const {
-  assert(connection_);
+  if (!connection_) throw base::Failure(alias_ + ": the connection was given up after a failure");
   return connection_->get();
+}
+
+void Database::abandonConnection() noexcept {
+  if (connection_) connection_->abandon();
+  connection_.reset();
 }
 
 StatementHandle Database::newStatement() const {

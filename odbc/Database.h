@@ -42,6 +42,11 @@ class Database {
   // The open connection; only while a Use of it exists.
   SQLHDBC connection() const;
 
+  // Gives up the open connection with a statement whose rows are still
+  // coming, for a run that is ending (Connection::abandon); a later use
+  // connects anew.
+  void abandonConnection() noexcept;
+
   // A new statement on the open connection, cancelled by the driver once it
   // has run longer than the query timeout.
   StatementHandle newStatement() const;

@@ -206,6 +206,13 @@ void Query::next() {
 }
 
 void Query::close() noexcept {
+  // Rows left unread after a failure are not read to their end, as the
+  // driver would do when the statement is freed: the connection is given
+  // up, and the run ends at once.
+  if (statement_ && !eof_) {
+    statement_.release();
+    database_.abandonConnection();
+  }
   statement_.reset();
   columns_.clear();
   use_.reset();
