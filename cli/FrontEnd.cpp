@@ -5,6 +5,7 @@
 #include "cli/Usage.h"
 #include "data/DataMod.h"
 #include "sys/Console.h"
+#include "sys/Interruption.h"
 
 #include <stdexcept>
 
@@ -40,6 +41,8 @@ ExitStatus runKestrune(const std::string& title, const std::vector<std::string>&
     frmDataMod.tblSystem.close();
   } catch (const base::Failure& failure) {
     // The module has been freed by now, discarding any row left in edit mode.
+    // A failure that an interruption caused is not reported: the run ends by it.
+    sys::endIfInterrupted();
     std::string line = std::string("Error: ") + failure.message();
     try {
       sys::writeConsoleLine(line);

@@ -1,5 +1,6 @@
 #include "odbc/Database.h"
 
+#include "odbc/Cancellation.h"
 #include "odbc/Diagnostics.h"
 
 
@@ -55,9 +56,13 @@ StatementHandle Database::newStatement() const {
 }
 
 bool Database::execute(SQLHSTMT statement, const std::string& sql) const {
-  trace_.record(sql);
-  SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                               static_cast<SQLINTEGER>(sql.size()));
+  SQLRETURN rc;
+  {
+    StatementInFlight inFlight(statement);
+    trace_.record(sql);
+    rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                       static_cast<SQLINTEGER>(sql.size()));
+  }
   return checkAllowingNoData(rc, SQL_HANDLE_STMT, statement, "SQLExecDirect");
 }
 

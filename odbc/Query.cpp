@@ -1,6 +1,7 @@
 #include "odbc/Query.h"
 
 #include "base/AsciiCase.h"
+#include "odbc/Cancellation.h"
 #include "odbc/ColumnData.h"
 #include "odbc/Diagnostics.h"
 #include "sys/Locale.h"
@@ -164,7 +165,12 @@ void Query::fetchBlock() {
   SQLHSTMT s = statement_.get();
   row_ = 0;
   rowsFetched_ = 0;
-  eof_ = !checkAllowingNoData(SQLFetch(s), SQL_HANDLE_STMT, s, "SQLFetch") || rowsFetched_ == 0;
+  SQLRETURN rc;
+  {
+    StatementInFlight inFlight(s);
+    rc = SQLFetch(s);
+  }
+  eof_ = !checkAllowingNoData(rc, SQL_HANDLE_STMT, s, "SQLFetch") || rowsFetched_ == 0;
   if (eof_) return;
   for (SQLULEN i = 0; i < rowsFetched_; ++i) {
     if (rowStatus_[i] == SQL_ROW_ERROR) {

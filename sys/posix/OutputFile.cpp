@@ -1,6 +1,6 @@
 #include "sys/OutputFile.h"
 
-#include "sys/InterruptCleanup.h"
+#include "sys/Interruption.h"
 #include "sys/IoError.h"
 
 #include <cerrno>
@@ -104,6 +104,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
 OutputFile::~OutputFile() { abandon(); }
 
 void OutputFile::flush() {
+  stopIfInterrupted();
   std::string_view rest = buffer_;
   while (!rest.empty()) {
     ssize_t n = ::write(fd(), rest.data(), rest.size());
