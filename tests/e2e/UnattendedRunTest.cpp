@@ -211,3 +211,17 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
   EXPECT_EQ(readFile(path("EventAudit.txt")).rfind("AuditID\tAuditDate", 0), 0u);
   EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
 }
+
+TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
+  fillEventAudit(1000000);
+  // As a scheduler may start it: SIGTERM ignored for the whole run.
+  program_ = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\"", program_.back()};
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 120s);
+  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
+  ::kill(started.pid, SIGTERM);
+  RunResult result = finish(started);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
