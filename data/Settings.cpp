@@ -1,5 +1,7 @@
 #include "data/Settings.h"
 
+#include "base/ByteOrderMark.h"
+#include "base/ControlCharacters.h"
 #include "base/Failure.h"
 #include "sys/SettingsFiles.h"
 
@@ -102,7 +104,7 @@ Settings loadSettings(std::vector<std::string>& warnings) {
       continue;
     }
     Settings fromFile;
-    std::vector<std::string> fileWarnings = applySettingsText(file->text, path, fromFile);
+    std::vector<std::string> fileWarnings = applySettingsText(base::utf8OfMarkedText(file->text), path, fromFile);
     if (fromFile.DatabasePassword && file->readableByOthers) {
       warnings.push_back("settings file " + path +
                          " holds a password but can be read by others; it is not used "
@@ -121,6 +123,8 @@ Settings loadSettings(std::vector<std::string>& warnings) {
   if (auto timeout = sys::environmentValue(kQueryTimeoutVariable)) {
     applySeconds(*timeout, settings.DatabaseQueryTimeout, "", kQueryTimeoutVariable, warnings);
   }
+  // What a file or its name holds reaches the terminal as text only.
+  for (std::string& warning : warnings) warning = base::withControlsEscaped(warning);
   return settings;
 }
 

@@ -27,7 +27,9 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
 // The settings as the environment and the settings file give them: the file
 // named by KESTRUNE_SETTINGS, else the first of the default places that
 // exists; the environment variables override the file. A file holding a
-// password that others may read is not used. Warnings go to `warnings`.
+// password that others may read is not used. A byte-order mark at its
+// start is skipped, and UTF-16 after one is read as such. Warnings go to
+// `warnings`, their control characters escaped.
 Settings loadSettings(std::vector<std::string>& warnings);
 
 // The message for a login without a password: how to supply one.
