@@ -146,10 +146,14 @@ class TdsUnattended : public TdsTest {
     return result;
   }
 
-  // Waits until `file` holds `text`; false if it did not within `limit`.
-  static bool waitForText(const std::string& file, const std::string& text, std::chrono::seconds limit = 30s) {
+  // Waits until `file` holds `text`, after `earlier` when that is given;
+  // false if it did not within `limit`.
+  static bool waitForText(const std::string& file, const std::string& text, const std::string& earlier = "",
+                          std::chrono::seconds limit = 30s) {
     for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
-      if (readFile(file).find(text) != std::string::npos) return true;
+      std::string content = readFile(file);
+      std::size_t from = earlier.empty() ? 0 : content.find(earlier);
+      if (from != std::string::npos && content.find(text, from) != std::string::npos) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -272,9 +276,10 @@ TEST_F(TdsUnattended, SecondInterruptionEndsTheRunAtOnce) {
   Watchdog watchdog(started, 60s);
   EXPECT_TRUE(waitForText(log, "UPDATE \"dbo\".\"System\"")) << "the switch was not sent";
   ::kill(started.pid, SIGTERM);
-  // The cancel went out, and this server goes on waiting: the run would
-  // end by the first signal once its time is up.
-  EXPECT_TRUE(waitForText(log, kAttention)) << "no cancel was sent";
+  // The cancel went out (the one after the switch: freeing a statement with
+  // rows left sends one too), and this server goes on waiting: the run
+  // would end by the first signal once its time is up.
+  EXPECT_TRUE(waitForText(log, kAttention, "UPDATE \"dbo\".\"System\"")) << "no cancel was sent";
   ::kill(started.pid, SIGINT);
   RunResult result = finish(started);
   EXPECT_FALSE(watchdog.fired());
