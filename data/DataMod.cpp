@@ -4,6 +4,7 @@
 #include "sys/Console.h"
 #include "sys/DataSourceBitness.h"
 #include "sys/ExceptionDisplay.h"
+#include "sys/Interruption.h"
 #include "sys/SettingsFiles.h"
 
 namespace {
@@ -29,6 +30,8 @@ TfrmDataMod::TfrmDataMod(std::string applicationTitle)
     if (auto trace = sys::environmentValue(kTraceVariable)) Orvane.trace().setFile(*trace);
     Orvane.setQueryTimeout(settings_.DatabaseQueryTimeout);
     DataModuleCreate();
+  } catch (const sys::Interrupted&) {
+    throw;  // not a failure to show: the run ends by the interruption
   } catch (const base::Failure& failure) {
     sys::showException(applicationTitle_, failure.message());
   }

@@ -3,7 +3,6 @@
 #include "odbc/Cancellation.h"
 #include "odbc/Diagnostics.h"
 
-
 namespace odbc {
 
 Database::Database(Session& session, std::string alias, std::function<LoginParameters()> login)

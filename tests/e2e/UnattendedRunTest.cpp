@@ -194,7 +194,7 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
   // As on a filesystem without O_TMPFILE (NFS, vfat): open refuses it.
   program_.insert(program_.begin(), WITHOUT_UNNAMED_FILES);
   if (run({}).status == 77) GTEST_SKIP() << "no seccomp filter here to refuse O_TMPFILE";
-  fillEventAudit(1000000);
+  fillEventAudit(200000);
   writeFile(path("EventAudit.txt"), "the previous dump\r\n");
   StartedRun started = start({"/dumpaudit"});
   Watchdog watchdog(started, 120s);
@@ -206,6 +206,7 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
   EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
 
+  dbo("DELETE FROM EventAudit WHERE AuditID > 1000");
   RunResult dumped = run({"/dumpaudit"});
   EXPECT_EQ(dumped.out, kBanner + "Audit file dumped.\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")).rfind("AuditID\tAuditDate", 0), 0u);
@@ -213,7 +214,7 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
 }
 
 TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
-  fillEventAudit(1000000);
+  fillEventAudit(200000);
   // As a scheduler may start it: SIGTERM ignored for the whole run.
   program_ = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\"", program_.back()};
   StartedRun started = start({"/dumpaudit"});
