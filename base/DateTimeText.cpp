@@ -87,7 +87,7 @@ DateTimeFormat::DateTimeFormat(const DateTimePattern& date, const DateTimePatter
 
   DateTimePattern dateTime = date;
   dateTime.push_back({Field::Literal, false, 0, " "});
-  const DateTimePattern& longTime = time;
+  const DateTimePattern longTime = withSeconds(time);
   dateTime.insert(dateTime.end(), longTime.begin(), longTime.end());
   date_ = compile(date);
   dateTime_ = compile(dateTime);
