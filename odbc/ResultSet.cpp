@@ -1,12 +1,21 @@
 #include "odbc/ResultSet.h"
 
 #include "odbc/Diagnostics.h"
+#include "odbc/SqlType.h"
 
 namespace odbc {
 namespace {
 
 // Text columns declared wider than this are read whole, row by row.
 constexpr SQLULEN kWidestBufferedText = 8000;
+
+FieldKind fieldKindOf(SQLSMALLINT sqlType) {
+  switch (classifySqlType(sqlType)) {
+    case SqlTypeClass::Integer: return FieldKind::Integer;
+    case SqlTypeClass::DateTime: return FieldKind::DateTime;
+    default: return FieldKind::Text;
+  }
+}
 
 }  // namespace
 
@@ -32,22 +41,9 @@ std::vector<ResultColumn> describeResult(SQLHSTMT s, const std::string& query) {
     check(SQLDescribeCol(s, i, name, sizeof name, &nameLength, &column.sqlType, &column.size, &digits, &nullable),
           SQL_HANDLE_STMT, s, "SQLDescribeCol");
     column.name = reinterpret_cast<const char*>(name);
-    switch (column.sqlType) {
-      case SQL_TINYINT:
-      case SQL_SMALLINT:
-      case SQL_INTEGER:
-      case SQL_BIGINT: column.kind = FieldKind::Integer; break;
-      case SQL_TYPE_TIMESTAMP:
-      case SQL_TYPE_DATE:
-      case SQL_TIMESTAMP:
-      case SQL_DATE: column.kind = FieldKind::DateTime; break;
-      default:
-        column.kind = FieldKind::Text;
-        column.readWhole = column.size == 0 || column.size > kWidestBufferedText ||
-                           column.sqlType == SQL_LONGVARCHAR || column.sqlType == SQL_WLONGVARCHAR ||
-                           column.sqlType == SQL_LONGVARBINARY;
-        break;
-    }
+    column.kind = fieldKindOf(column.sqlType);
+    column.readWhole = column.kind == FieldKind::Text &&
+                       (column.size == 0 || column.size > kWidestBufferedText || isLongSqlType(column.sqlType));
     columns.push_back(std::move(column));
   }
   return columns;
