@@ -1,8 +1,10 @@
 #include "audit/AuditDump.h"
 
+#include "audit/DumpLine.h"
 #include "audit/DumpProgress.h"
 #include "data/DataMod.h"
 #include "sys/Console.h"
+#include "sys/Locale.h"
 #include "sys/OutputFile.h"
 
 #include <array>
@@ -29,9 +31,12 @@ void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& argument
   if (!query.eof()) {
     for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = query.fieldIndex(kColumns[i]);
   }
+  DumpLine line(sys::localeDateTimeFormat());
+  std::array<odbc::FieldValue, kColumns.size()> values;
   DumpProgress progress;
   for (; !query.eof(); query.next()) {
-    file.write(query.rowText(fields, '\t', "\r\n"));
+    for (std::size_t i = 0; i < kColumns.size(); ++i) values[i] = query.value(fields[i]);
+    file.write(line.of(values));
     progress.row();
   }
   progress.finish();

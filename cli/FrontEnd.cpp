@@ -32,6 +32,11 @@ ExitStatus runKestrune(const std::string& title, const std::vector<std::string>&
   }
   try {
     sys::writeConsoleLine("Kestrune " KESTRUNE_VERSION ": Orvane usage audit administration");
+    // Creating the module does not fail here: it reports a missing data
+    // source with an "Error: " line of its own and any other failure
+    // through the exception display, and leaves tblSystem closed. The
+    // command runs all the same; one that needs the database then fails on
+    // the closed table, which is reported below.
     TfrmDataMod frmDataMod(title);
     if (CommandHandler handler = findCommand(commandWord(arguments.front()))) {
       handler(frmDataMod, arguments);
@@ -49,6 +54,9 @@ ExitStatus runKestrune(const std::string& title, const std::vector<std::string>&
     } catch (const base::Failure& console) {
       unreportable(console, line);
     }
+    // Deliberately not 0, although the line above already says what failed:
+    // a script or scheduler that runs the tool must be able to tell a failed
+    // command from a completed one by the exit status alone.
     return kFailed;
   }
   return kCompleted;

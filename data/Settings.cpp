@@ -21,9 +21,10 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// A number of seconds: decimal digits only, at most 24 days, so that the
-// value fits every driver's attribute.
+// A number of seconds: decimal digits only, leading zeros allowed, at most
+// 24 days, so that the value fits every driver's attribute.
 std::optional<int> seconds(std::string_view text) {
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 7) return std::nullopt;
   int value = 0;
   for (char c : text) {

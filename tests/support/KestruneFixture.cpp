@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -50,13 +51,36 @@ void readAvailable(int fd, std::string& into, bool& open) {
   }
 }
 
+#ifdef KESTRUNE_WINDOWS_BINARY
+// Why this machine cannot run 32-bit programs, "" if it can: the answer of
+// the scripts' own check, asked once.
+const std::string& whyNo32BitRuns() {
+  static const std::string reason = [] {
+    std::string said;
+    FILE* check = ::popen("'" KESTRUNE_CAN_RUN_32BIT "' 2>&1", "r");
+    if (check == nullptr) return std::string("the check of 32-bit runs could not start");
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, check)) > 0;) said.append(chunk, n);
+    if (::pclose(check) == 0) return std::string();
+    said.erase(said.find_last_not_of('\n') + 1);
+    return said.empty() ? std::string("the check of 32-bit runs failed") : said;
+  }();
+  return reason;
+}
+#endif
+
 }  // namespace
 
 void KestruneTest::SetUp() {
 #ifdef KESTRUNE_WINDOWS_BINARY
-  // This build of the suites runs the Windows build under Wine.
-  program_ = {"wine", KESTRUNE_WINDOWS_BINARY};
+  // This build of the suites runs the Windows build under Wine; the 64-bit
+  // one in Wine's 64-bit loader, also where a test's script says `wine`.
+  if (std::string(KESTRUNE_WINDOWS_ARCH) == "x86" && !whyNo32BitRuns().empty()) {
+    GTEST_SKIP() << whyNo32BitRuns();
+  }
+  program_ = {KESTRUNE_WINE, KESTRUNE_WINDOWS_BINARY};
   environment_ = {{"WINEPREFIX", KESTRUNE_WINEPREFIX}, {"WINEDEBUG", "-all"}, {"LANG", "en_US.UTF-8"}};
+  if (*KESTRUNE_WINE_PATH != '\0') environment_["PATH"] = KESTRUNE_WINE_PATH ":/usr/bin:/bin";
   underWine_ = true;
 #else
   program_ = {KESTRUNE_BINARY};

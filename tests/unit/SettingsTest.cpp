@@ -47,6 +47,7 @@ TEST(Settings, TimeoutsAreWholeSecondsAndABadValueKeepsTheDefault) {
       {"DatabaseLoginTimeout = -1\n", 15, 0, true},
       {"DatabaseQueryTimeout = 2s\n", 15, 0, true},
       {"DatabaseQueryTimeout = 99999999\n", 15, 0, true},
+      {"DatabaseLoginTimeout = 007\nDatabaseQueryTimeout = 0000000000120\n", 7, 120, false},
   };
   for (const Case& c : cases) {
     data::Settings settings;
