@@ -28,6 +28,10 @@ class TfrmDataMod {
   void CreateAuditTable();
   void DropAuditTable();
 
+  const data::Settings& settings() const { return settings_; }
+  // What the application's messages are captioned with.
+  const std::string& applicationTitle() const { return applicationTitle_; }
+
  private:
   // Declared first: the components below are built on them.
   std::string applicationTitle_;

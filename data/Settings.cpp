@@ -12,6 +12,7 @@ constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
 constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
 constexpr const char* kLoginTimeoutVariable = "KESTRUNE_DATABASE_LOGIN_TIMEOUT";
 constexpr const char* kQueryTimeoutVariable = "KESTRUNE_DATABASE_QUERY_TIMEOUT";
+constexpr const char* kDumpEncodingVariable = "KESTRUNE_DUMP_ENCODING";
 constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
 
 std::string_view trimmed(std::string_view text) {
@@ -79,6 +80,8 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
     } else if (name == "DatabaseLoginTimeout" || name == "DatabaseQueryTimeout") {
       int& setting = name == "DatabaseLoginTimeout" ? settings.DatabaseLoginTimeout : settings.DatabaseQueryTimeout;
       if (!value.empty()) applySeconds(value, setting, where, name, warnings);
+    } else if (name == "DumpEncoding") {
+      settings.DumpEncoding = value;
     } else {
       // Said without the value: the line might hold a mistyped password.
       warnings.push_back(where + "unknown setting '" + std::string(name) + "'; ignored");
@@ -124,6 +127,7 @@ Settings loadSettings(std::vector<std::string>& warnings) {
   if (auto timeout = sys::environmentValue(kQueryTimeoutVariable)) {
     applySeconds(*timeout, settings.DatabaseQueryTimeout, "", kQueryTimeoutVariable, warnings);
   }
+  if (auto encoding = sys::environmentValue(kDumpEncodingVariable)) settings.DumpEncoding = *encoding;
   // What a file or its name holds reaches the terminal as text only.
   for (std::string& warning : warnings) warning = base::withControlsEscaped(warning);
   return settings;

@@ -7,7 +7,7 @@
 
 namespace data {
 
-// The login settings of the database module.
+// The settings of the database module and the dump.
 struct Settings {
   std::string DatabaseUserName = "OrvaneProg";
   std::optional<std::string> DatabasePassword;
@@ -16,6 +16,9 @@ struct Settings {
   // that a server that never answers cannot hold a scheduled run for good.
   int DatabaseLoginTimeout = 15;
   int DatabaseQueryTimeout = 0;
+  // The encoding the dump file is written in, as named by the user ("UTF-8",
+  // "CP1250"); empty for the system's default. Checked by the dump.
+  std::string DumpEncoding;
 };
 
 // Applies the lines "Name=Value" of a settings file to `settings`. Blank

@@ -16,11 +16,14 @@ SQLLEN widthOf(const ResultColumn& column) {
   switch (column.kind) {
     case FieldKind::Integer: return sizeof(SQLBIGINT);
     case FieldKind::DateTime: return sizeof(SQL_TIMESTAMP_STRUCT);
+    // The declared size counts characters: at most that many UTF-16 units
+    // from a column of SQL Server's, and the terminator. A driver cuts a
+    // longer value and may not say by how much (SQL_NO_TOTAL).
+    case FieldKind::WideText: return static_cast<SQLLEN>((column.size + 1) * sizeof(SQLWCHAR));
     case FieldKind::Text: break;
   }
-  // Room for the value in the client's character set (up to four bytes a
-  // character), the hexadecimal of binary data and a number's sign and
-  // point, and the terminator; longer values are refused.
+  // Room for the hexadecimal of binary data, a number's sign and point, and
+  // the terminator.
   return static_cast<SQLLEN>(std::max<SQLULEN>(column.size * 4, 64) + 1);
 }
 

@@ -32,7 +32,7 @@ class BlockFetch {
     const Buffer& buffer = buffers_[column];
     SQLLEN indicator = buffer.indicators[row_];
     if (indicator == SQL_NULL_DATA) return {buffer.kind};
-    if (buffer.kind == FieldKind::Text && (indicator == SQL_NO_TOTAL || indicator >= buffer.width)) {
+    if (isText(buffer.kind) && (indicator == SQL_NO_TOTAL || indicator >= buffer.width)) {
       tooLong(column);
     }
     return {buffer.kind, buffer.data.data() + row_ * static_cast<std::size_t>(buffer.width),

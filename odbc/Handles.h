@@ -54,7 +54,8 @@ EnvironmentHandle allocateEnvironment();
 // A connection to a data source, disconnected when it goes.
 class Connection {
  public:
-  // `loginTimeout` is in seconds, 0 for none.
+  // The names and the password are UTF-8; `loginTimeout` is in seconds, 0
+  // for none.
   Connection(SQLHENV environment, std::string_view dataSource, std::string_view userName,
              std::string_view password, int loginTimeout);
   ~Connection();

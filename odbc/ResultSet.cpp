@@ -14,6 +14,10 @@ FieldKind fieldKindOf(SQLSMALLINT sqlType) {
   switch (classifySqlType(sqlType)) {
     case SqlTypeClass::Integer: return FieldKind::Integer;
     case SqlTypeClass::DateTime: return FieldKind::DateTime;
+    // Fetched as UTF-16, which drivers convert to from each column's own
+    // code page, whatever their client character set.
+    case SqlTypeClass::Character:
+    case SqlTypeClass::WideCharacter: return FieldKind::WideText;
     default: return FieldKind::Text;
   }
 }
@@ -24,6 +28,7 @@ SQLSMALLINT cTypeOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::Integer: return SQL_C_SBIGINT;
     case FieldKind::DateTime: return SQL_C_TYPE_TIMESTAMP;
+    case FieldKind::WideText: return SQL_C_WCHAR;
     case FieldKind::Text: break;
   }
   return SQL_C_CHAR;
@@ -43,7 +48,7 @@ std::vector<ResultColumn> describeResult(SQLHSTMT s, const std::string& query) {
           SQL_HANDLE_STMT, s, "SQLDescribeCol");
     column.name = reinterpret_cast<const char*>(name);
     column.kind = fieldKindOf(column.sqlType);
-    column.readWhole = column.kind == FieldKind::Text &&
+    column.readWhole = isText(column.kind) &&
                        (column.size == 0 || column.size > kWidestBufferedText || isLongSqlType(column.sqlType));
     columns.push_back(std::move(column));
   }

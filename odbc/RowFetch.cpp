@@ -18,8 +18,8 @@ bool RowFetch::next() {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     Value& value = values_[i];
     auto number = static_cast<SQLUSMALLINT>(i + 1);
-    if (value.kind == FieldKind::Text) {
-      value.text = readColumnData(statement_, number, SQL_C_CHAR);
+    if (isText(value.kind)) {
+      value.text = readColumnData(statement_, number, cTypeOf(value.kind));
     } else {
       check(SQLGetData(statement_, number, cTypeOf(value.kind), value.fixed, sizeof value.fixed, &value.indicator),
             SQL_HANDLE_STMT, statement_, "SQLGetData");

@@ -25,7 +25,7 @@ class RowFetch {
   // A value of the current row.
   FieldValue value(std::size_t column) const {
     const Value& value = values_[column];
-    if (value.kind == FieldKind::Text) {
+    if (isText(value.kind)) {
       if (!value.text) return {value.kind};
       return {value.kind, value.text->data(), value.text->size()};
     }

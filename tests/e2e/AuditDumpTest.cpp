@@ -307,3 +307,68 @@ TEST_F(AuditDump, DanglingLinkCreatesTheFileItNames) {
   ASSERT_EQ(::lstat(path("latest").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced, not the file it names";
 }
+
+TEST_F(AuditDump, TextIsWrittenInTheDumpEncodingAndWhatItCannotHoldIsCounted) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, '\u20ac \u00fc \u0142 \u015b \u017c \u0416\u0436',"
+      " 'M\u00fcller', '\U0001F600')");
+  dbo("INSERT INTO EventAudit VALUES (2, '2026-01-02 03:04:06', 2, 'plain', '\u00fc', NULL)");
+  const std::string lines = "1\t01/02/2026 03:04:05\t1\t%\r\n2\t01/02/2026 03:04:06\t2\tplain\t%\t\r\n";
+  struct Case {
+    const char* encoding;
+    std::string row1, umlaut, warning;
+  } cases[] = {
+      {"", "\xE2\x82\xAC \xC3\xBC \xC5\x82 \xC5\x9B \xC5\xBC \xD0\x96\xD0\xB6\tM\xC3\xBCller\t\xF0\x9F\x98\x80", "\xC3\xBC",
+       ""},
+      {"utf-8", "\xE2\x82\xAC \xC3\xBC \xC5\x82 \xC5\x9B \xC5\xBC \xD0\x96\xD0\xB6\tM\xC3\xBCller\t\xF0\x9F\x98\x80",
+       "\xC3\xBC", ""},
+      // The surrogate pair of the emoji is one character, and one "?".
+      {"CP1250", "\x80 \xFC \xB3 \x9C \xBF ??\tM\xFCller\t?", "\xFC",
+       "kestrune: warning: 2 values held characters that CP1250 cannot hold; they are written as \"?\"\n"},
+      {"ISO-8859-2", "? \xFC \xB3 \xB6 \xBF ??\tM\xFCller\t?", "\xFC",
+       "kestrune: warning: 2 values held characters that ISO-8859-2 cannot hold; they are written as \"?\"\n"},
+      {"cp1252", "\x80 \xFC ? ? ? ??\tM\xFCller\t?", "\xFC",
+       "kestrune: warning: 2 values held characters that cp1252 cannot hold; they are written as \"?\"\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/dumpaudit"}, {.environment = {{"KESTRUNE_DUMP_ENCODING", c.encoding}}});
+    EXPECT_EQ(result.status, 0) << c.encoding;
+    EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n") << c.encoding;
+    EXPECT_EQ(result.err, c.warning) << c.encoding;
+    std::string expected = lines;
+    expected.replace(expected.find('%'), 1, c.row1);
+    expected.replace(expected.find('%'), 1, c.umlaut);
+    EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader + expected) << c.encoding;
+  }
+}
+
+TEST_F(AuditDump, DumpEncodingComesFromTheSettingsFileUnlessTheEnvironmentNamesOne) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, '\u00fc', NULL, NULL)");
+  writeFile(path("kestrune.conf"), "DumpEncoding = CP1252\n");
+  struct Case {
+    const char* environment;
+    const char* user;
+  } cases[] = {{"", "\xFC"}, {"UTF-8", "\xC3\xBC"}};
+  for (const Case& c : cases) {
+    RunResult result = run({"/dumpaudit"}, {.environment = {{"KESTRUNE_SETTINGS", path("kestrune.conf")},
+                                                            {"KESTRUNE_DUMP_ENCODING", c.environment}}});
+    EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n") << c.environment << result.err;
+    EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader + "1\t01/02/2026 03:04:05\t1\t" + c.user + "\t\t\r\n");
+  }
+}
+
+TEST_F(AuditDump, UnknownDumpEncodingFailsBeforeTheQueryRuns) {
+  dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  // Not a name the system knows; one of two bytes a character; one that is no ASCII below 128.
+  for (const char* encoding : {"Latin-9000", "SHIFT_JIS", "UTF-16", "IBM037"}) {
+    RunResult result = run({"/dumpaudit"}, {.environment = {{"KESTRUNE_DUMP_ENCODING", encoding},
+                                                            {"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
+    EXPECT_EQ(result.status, 2) << encoding;
+    EXPECT_EQ(result.out, kBanner + "Error: DumpEncoding '" + encoding +
+                              "' is not an encoding the dump can be written in: use UTF-8, or a code page of one "
+                              "byte a character such as CP1252, CP1250 or ISO-8859-2\n");
+  }
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kOpenSystem) + traced(kOpenSystem) +
+                                             traced(kOpenSystem));
+}

@@ -244,7 +244,7 @@ TEST_F(TdsUnattended, InterruptedSwitchCancelsTheStatementThatWaitsForALock) {
     std::string log = path(std::string(c.command + 1) + ".tdsdump");
     StartedRun started = start({c.command}, {.environment = {{"TDSDUMP", log}}});
     Watchdog watchdog(started, 60s);
-    EXPECT_TRUE(waitForText(log, "SQLExecDirect(0x")) << c.command;
+    EXPECT_TRUE(waitForText(log, "SQLExecDirect")) << c.command;
     EXPECT_TRUE(waitForText(log, "UPDATE \"dbo\".\"System\"")) << "the switch was not sent: " << c.command;
     ::kill(started.pid, SIGTERM);
     RunResult result = finish(started);
