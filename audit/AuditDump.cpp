@@ -1,16 +1,36 @@
 #include "audit/AuditDump.h"
 
+#include "audit/DumpLine.h"
 #include "audit/DumpProgress.h"
+#include "base/Failure.h"
 #include "data/DataMod.h"
 #include "sys/Console.h"
+#include "sys/Locale.h"
 #include "sys/OutputFile.h"
+#include "sys/TextEncoders.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
 constexpr std::array<const char*, 6> kColumns = {"AuditID",  "AuditDate",   "EventID",
                                                  "WinUser",  "WinComputer", "LogonUser"};
+
+// The encoding the DumpEncoding setting names, the system's default when it
+// names none.
+base::TextEncoder dumpEncoder(const std::string& setting) {
+  if (setting.empty()) return sys::defaultTextEncoder();
+  if (std::optional<base::TextEncoder> encoder = sys::textEncoder(setting)) return *encoder;
+  throw base::Failure("DumpEncoding '" + setting +
+                      "' is not an encoding the dump can be written in: use UTF-8, or a code page of one byte a "
+                      "character such as CP1252, CP1250 or ISO-8859-2");
+}
+
+std::string lossyWarning(unsigned long long values, const std::string& encoding) {
+  return std::to_string(values) + (values == 1 ? " value" : " values") + " held characters that " + encoding +
+         " cannot hold; they are written as \"?\"";
+}
 
 }  // namespace
 
@@ -19,6 +39,7 @@ std::string DumpFileName(const std::vector<std::string>& arguments) {
 }
 
 void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& arguments) {
+  base::TextEncoder encoder = dumpEncoder(dataModule.settings().DumpEncoding);
   sys::OutputFile file(DumpFileName(arguments));
   file.write("AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n");
 
@@ -29,13 +50,19 @@ void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& argument
   if (!query.eof()) {
     for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = query.fieldIndex(kColumns[i]);
   }
+  DumpLine line(sys::localeDateTimeFormat(), encoder);
+  std::array<odbc::FieldValue, kColumns.size()> values;
   DumpProgress progress;
   for (; !query.eof(); query.next()) {
-    file.write(query.rowText(fields, '\t', "\r\n"));
+    for (std::size_t i = 0; i < kColumns.size(); ++i) values[i] = query.value(fields[i]);
+    file.write(line.of(values));
     progress.row();
   }
   progress.finish();
   query.close();
   file.commit();
+  if (unsigned long long lossy = line.lossyValues()) {
+    sys::writeErrorLine(dataModule.applicationTitle() + ": warning: " + lossyWarning(lossy, encoder.name()));
+  }
   sys::writeConsoleLine("Audit file dumped.");
 }

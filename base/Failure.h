@@ -6,8 +6,12 @@
 namespace base {
 
 // The one failure type of the tool: its message is the text reported after
-// "Error: ". Every layer raises a Failure or one of its kinds; only the front
-// end and the module creation catch them.
+// "Error: ". Every layer raises a Failure or one of its kinds and lets it
+// pass; two places report them. The database module's creation hands a
+// failure while it opens the database to the exception display and goes on;
+// the front end reports every other one as its "Error: " line and ends the
+// run with status 2. (A layer may catch one only to add to its message, or
+// to turn it into a warning, as an unreadable settings file is.)
 class Failure : public std::runtime_error {
  public:
   explicit Failure(const std::string& message) : std::runtime_error(message) {}

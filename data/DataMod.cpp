@@ -4,6 +4,7 @@
 #include "sys/Console.h"
 #include "sys/DataSourceBitness.h"
 #include "sys/ExceptionDisplay.h"
+#include "sys/Interruption.h"
 #include "sys/SettingsFiles.h"
 
 namespace {
@@ -11,24 +12,48 @@ namespace {
 constexpr const char* kAlias = "OrvaneCS";
 constexpr const char* kTraceVariable = "KESTRUNE_TRACE_SQL";
 
+// The settings, with a line on standard error for each warning they give.
+// Loading them cannot fail: a settings file that cannot be read is one of
+// the warnings.
+data::Settings loadedSettings(const std::string& applicationTitle) {
+  std::vector<std::string> warnings;
+  data::Settings settings = data::loadSettings(warnings);
+  for (const std::string& warning : warnings) sys::writeErrorLine(applicationTitle + ": warning: " + warning);
+  return settings;
+}
+
 }  // namespace
 
 TfrmDataMod::TfrmDataMod(std::string applicationTitle)
-    : Orvane(session_, kAlias, [this] { return loginParameters(); }),
+    : applicationTitle_(std::move(applicationTitle)),
+      settings_(loadedSettings(applicationTitle_)),
+      // Asked for the login each time a connection is made, from the
+      // settings loaded above.
+      Orvane(session_, kAlias, [this] { return loginParameters(); }),
       tblSystem(Orvane, "tblSystem", "dbo.System"),
       tblSystemRev(tblSystem.addIntegerField("Rev")),
-      qryWork(Orvane, "qryWork"),
-      applicationTitle_(std::move(applicationTitle)) {
+      qryWork(Orvane, "qryWork") {
   tblSystem.setBeforeClose([this] { tblSystemBeforeClose(); });
+  if (auto trace = sys::environmentValue(kTraceVariable)) Orvane.trace().setFile(*trace);
+  Orvane.setQueryTimeout(settings_.DatabaseQueryTimeout);
+  createReportingFailures();
+}
+
+// What creating the module catches, and why. A module's creation reports
+// its own failures, so that the command still runs and reports what then
+// goes wrong in the usual way:
+// - a data source "OrvaneCS" that is not defined is no failure at all:
+//   DataModuleCreate writes its "Error: " console line and returns;
+// - a failure while DataModuleCreate runs (the driver manager cannot be
+//   asked, the login is refused, dbo.System or its column Rev cannot be
+//   read) goes to the application's exception display, not to the caller.
+// Either way tblSystem stays closed, so a command that needs it fails on
+// the closed table, and the front end reports that.
+void TfrmDataMod::createReportingFailures() {
   try {
-    std::vector<std::string> warnings;
-    settings_ = data::loadSettings(warnings);
-    for (const std::string& warning : warnings) {
-      sys::writeErrorLine(applicationTitle_ + ": warning: " + warning);
-    }
-    if (auto trace = sys::environmentValue(kTraceVariable)) Orvane.trace().setFile(*trace);
-    Orvane.setQueryTimeout(settings_.DatabaseQueryTimeout);
     DataModuleCreate();
+  } catch (const sys::Interrupted&) {
+    throw;  // not a failure to show: the run ends by the interruption
   } catch (const base::Failure& failure) {
     sys::showException(applicationTitle_, failure.message());
   }

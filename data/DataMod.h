@@ -13,9 +13,11 @@
 // audit switch Rev, and the query every other statement runs through.
 class TfrmDataMod {
  public:
-  // Checks for the data source and opens tblSystem; failures here are shown
-  // by the application's exception display under `applicationTitle`, and
-  // creation completes with tblSystem closed.
+  // Loads the settings, checks for the data source and opens tblSystem.
+  // Creation never fails its caller: a missing data source is reported by
+  // a console line of its own, any other failure by the application's
+  // exception display under `applicationTitle`, and in both cases creation
+  // completes with tblSystem closed (see DataModuleCreate).
   explicit TfrmDataMod(std::string applicationTitle);
   // Closes qryWork, then tblSystem without posting a pending edit, then the
   // connection.
@@ -26,10 +28,15 @@ class TfrmDataMod {
   void CreateAuditTable();
   void DropAuditTable();
 
+  const data::Settings& settings() const { return settings_; }
+  // What the application's messages are captioned with.
+  const std::string& applicationTitle() const { return applicationTitle_; }
+
  private:
   // Declared first: the components below are built on them.
-  odbc::Session session_;
+  std::string applicationTitle_;
   data::Settings settings_;
+  odbc::Session session_;
 
  public:
   odbc::Database Orvane;
@@ -38,10 +45,9 @@ class TfrmDataMod {
   odbc::Query qryWork;
 
  private:
+  void createReportingFailures();
   void DataModuleCreate();
   void tblSystemBeforeClose();
   odbc::LoginParameters loginParameters() const;
   void runWork(std::initializer_list<const char*> lines);
-
-  std::string applicationTitle_;
 };

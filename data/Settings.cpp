@@ -1,5 +1,7 @@
 #include "data/Settings.h"
 
+#include "base/ByteOrderMark.h"
+#include "base/ControlCharacters.h"
 #include "base/Failure.h"
 #include "sys/SettingsFiles.h"
 
@@ -10,6 +12,7 @@ constexpr const char* kUserNameVariable = "KESTRUNE_DATABASE_USER";
 constexpr const char* kPasswordVariable = "KESTRUNE_DATABASE_PASSWORD";
 constexpr const char* kLoginTimeoutVariable = "KESTRUNE_DATABASE_LOGIN_TIMEOUT";
 constexpr const char* kQueryTimeoutVariable = "KESTRUNE_DATABASE_QUERY_TIMEOUT";
+constexpr const char* kDumpEncodingVariable = "KESTRUNE_DUMP_ENCODING";
 constexpr const char* kSettingsFileVariable = "KESTRUNE_SETTINGS";
 
 std::string_view trimmed(std::string_view text) {
@@ -19,9 +22,10 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// A number of seconds: decimal digits only, at most 24 days, so that the
-// value fits every driver's attribute.
+// A number of seconds: decimal digits only, leading zeros allowed, at most
+// 24 days, so that the value fits every driver's attribute.
 std::optional<int> seconds(std::string_view text) {
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 7) return std::nullopt;
   int value = 0;
   for (char c : text) {
@@ -76,6 +80,8 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
     } else if (name == "DatabaseLoginTimeout" || name == "DatabaseQueryTimeout") {
       int& setting = name == "DatabaseLoginTimeout" ? settings.DatabaseLoginTimeout : settings.DatabaseQueryTimeout;
       if (!value.empty()) applySeconds(value, setting, where, name, warnings);
+    } else if (name == "DumpEncoding") {
+      settings.DumpEncoding = value;
     } else {
       // Said without the value: the line might hold a mistyped password.
       warnings.push_back(where + "unknown setting '" + std::string(name) + "'; ignored");
@@ -102,7 +108,7 @@ Settings loadSettings(std::vector<std::string>& warnings) {
       continue;
     }
     Settings fromFile;
-    std::vector<std::string> fileWarnings = applySettingsText(file->text, path, fromFile);
+    std::vector<std::string> fileWarnings = applySettingsText(base::utf8OfMarkedText(file->text), path, fromFile);
     if (fromFile.DatabasePassword && file->readableByOthers) {
       warnings.push_back("settings file " + path +
                          " holds a password but can be read by others; it is not used "
@@ -121,6 +127,9 @@ Settings loadSettings(std::vector<std::string>& warnings) {
   if (auto timeout = sys::environmentValue(kQueryTimeoutVariable)) {
     applySeconds(*timeout, settings.DatabaseQueryTimeout, "", kQueryTimeoutVariable, warnings);
   }
+  if (auto encoding = sys::environmentValue(kDumpEncodingVariable)) settings.DumpEncoding = *encoding;
+  // What a file or its name holds reaches the terminal as text only.
+  for (std::string& warning : warnings) warning = base::withControlsEscaped(warning);
   return settings;
 }
 

@@ -7,7 +7,7 @@
 
 namespace data {
 
-// The login settings of the database module.
+// The settings of the database module and the dump.
 struct Settings {
   std::string DatabaseUserName = "OrvaneProg";
   std::optional<std::string> DatabasePassword;
@@ -16,6 +16,9 @@ struct Settings {
   // that a server that never answers cannot hold a scheduled run for good.
   int DatabaseLoginTimeout = 15;
   int DatabaseQueryTimeout = 0;
+  // The encoding the dump file is written in, as named by the user ("UTF-8",
+  // "CP1250"); empty for the system's default. Checked by the dump.
+  std::string DumpEncoding;
 };
 
 // Applies the lines "Name=Value" of a settings file to `settings`. Blank
@@ -27,7 +30,9 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
 // The settings as the environment and the settings file give them: the file
 // named by KESTRUNE_SETTINGS, else the first of the default places that
 // exists; the environment variables override the file. A file holding a
-// password that others may read is not used. Warnings go to `warnings`.
+// password that others may read is not used. A byte-order mark at its
+// start is skipped, and UTF-16 after one is read as such. Warnings go to
+// `warnings`, their control characters escaped.
 Settings loadSettings(std::vector<std::string>& warnings);
 
 // The message for a login without a password: how to supply one.

@@ -1,8 +1,7 @@
 #include "odbc/Database.h"
 
+#include "odbc/Cancellation.h"
 #include "odbc/Diagnostics.h"
-
-#include <cassert>
 
 namespace odbc {
 
@@ -16,7 +15,7 @@ Database::Use::~Use() {
 }
 
 void Database::acquire() {
-  if (users_ == 0) {
+  if (!connection_) {
     LoginParameters login = login_();
     auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
                                                    login.password, login.timeoutSeconds);
@@ -36,8 +35,13 @@ void Database::release() noexcept {
 }
 
 SQLHDBC Database::connection() const {
-  assert(connection_);
+  if (!connection_) throw base::Failure(alias_ + ": the connection was given up after a failure");
   return connection_->get();
+}
+
+void Database::abandonConnection() noexcept {
+  if (connection_) connection_->abandon();
+  connection_.reset();
 }
 
 StatementHandle Database::newStatement() const {
@@ -51,9 +55,13 @@ StatementHandle Database::newStatement() const {
 }
 
 bool Database::execute(SQLHSTMT statement, const std::string& sql) const {
-  trace_.record(sql);
-  SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                               static_cast<SQLINTEGER>(sql.size()));
+  SQLRETURN rc;
+  {
+    StatementInFlight inFlight(statement);
+    trace_.record(sql);
+    rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                       static_cast<SQLINTEGER>(sql.size()));
+  }
   return checkAllowingNoData(rc, SQL_HANDLE_STMT, statement, "SQLExecDirect");
 }
 

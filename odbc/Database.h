@@ -42,6 +42,11 @@ class Database {
   // The open connection; only while a Use of it exists.
   SQLHDBC connection() const;
 
+  // Gives up the open connection with a statement whose rows are still
+  // coming, for a run that is ending (Connection::abandon); a later use
+  // connects anew.
+  void abandonConnection() noexcept;
+
   // A new statement on the open connection, cancelled by the driver once it
   // has run longer than the query timeout.
   StatementHandle newStatement() const;
@@ -49,7 +54,9 @@ class Database {
   // Seconds a statement may run; 0 (the default) for no limit.
   void setQueryTimeout(int seconds) { queryTimeout_ = seconds; }
 
-  // Records the statement in the trace, then runs it on `statement`.
+  // Records the statement in the trace, then runs it on `statement`; once
+  // the run is interrupted, neither (sys::Interrupted), and an interruption
+  // while it runs cancels it.
   // Returns false when the driver reports that no row was affected
   // (SQL_NO_DATA), which for an execute is a success.
   bool execute(SQLHSTMT statement, const std::string& sql) const;

@@ -1,10 +1,25 @@
 #include "odbc/Handles.h"
 
+#include "base/TextEncoding.h"
 #include "odbc/Diagnostics.h"
 
+#include <algorithm>
 #include <string>
 
 namespace odbc {
+namespace {
+
+// An argument of SQLConnectW: UTF-16, NUL-terminated, and at least
+// SQL_MAX_DSN_LENGTH + 1 units long. unixODBC hands the arguments on to a
+// driver that has only the narrow SQLConnect by converting that many units
+// of each, however short the text is.
+std::u16string connectArgument(std::string_view text) {
+  std::u16string wide = base::utf16FromUtf8(text);
+  if (wide.size() < SQL_MAX_DSN_LENGTH) wide.resize(SQL_MAX_DSN_LENGTH, u'\0');
+  return wide;
+}
+
+}  // namespace
 
 template <SQLSMALLINT Type>
 Handle<Type> Handle<Type>::allocate(SQLSMALLINT parentType, SQLHANDLE parent) {
@@ -36,13 +51,15 @@ Connection::Connection(SQLHENV environment, std::string_view dataSource, std::st
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0),
         SQL_HANDLE_DBC, handle_.get(), "SQLSetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT)");
   // Separate arguments, so nothing in the settings can change what the
-  // driver manager is asked to connect to.
-  std::string dsn(dataSource), user(userName), secret(password);
-  SQLRETURN rc = SQLConnect(handle_.get(), reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
-                            reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
-                            reinterpret_cast<SQLCHAR*>(secret.data()), SQL_NTS);
-  secret.assign(secret.size(), '\0');
-  check(rc, SQL_HANDLE_DBC, handle_.get(), "SQLConnect");
+  // driver manager is asked to connect to; in UTF-16, so that the driver
+  // reads every character of them as it is, whatever its client character
+  // set ("Pässwörd1!" read as ISO-8859-1 is another password).
+  std::u16string dsn = connectArgument(dataSource), user = connectArgument(userName),
+                 secret = connectArgument(password);
+  auto wide = [](std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); };
+  SQLRETURN rc = SQLConnectW(handle_.get(), wide(dsn), SQL_NTS, wide(user), SQL_NTS, wide(secret), SQL_NTS);
+  std::fill(secret.begin(), secret.end(), u'\0');
+  check(rc, SQL_HANDLE_DBC, handle_.get(), "SQLConnectW");
   connected_ = true;
 }
 

@@ -36,6 +36,9 @@ class Handle {
     handle_ = SQL_NULL_HANDLE;
   }
 
+  // Lets go of the handle without freeing it (see Connection::abandon).
+  void release() noexcept { handle_ = SQL_NULL_HANDLE; }
+
  private:
   static constexpr SQLHANDLE kNull = nullptr;
   SQLHANDLE handle_ = kNull;
@@ -51,7 +54,8 @@ EnvironmentHandle allocateEnvironment();
 // A connection to a data source, disconnected when it goes.
 class Connection {
  public:
-  // `loginTimeout` is in seconds, 0 for none.
+  // The names and the password are UTF-8; `loginTimeout` is in seconds, 0
+  // for none.
   Connection(SQLHENV environment, std::string_view dataSource, std::string_view userName,
              std::string_view password, int loginTimeout);
   ~Connection();
@@ -59,6 +63,16 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   SQLHDBC get() const noexcept { return handle_.get(); }
+
+  // Leaves the connection, and the statements on it, to the end of the
+  // process without a word to the driver: freeing a statement whose result
+  // is still coming makes a driver read the rest of it, or wait for the
+  // server to confirm a cancel, which a server may send only after all of
+  // it. The system closes the connection when the process ends.
+  void abandon() noexcept {
+    connected_ = false;
+    handle_.release();
+  }
 
  private:
   ConnectionHandle handle_;

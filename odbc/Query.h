@@ -1,19 +1,22 @@
 #pragma once
 
-#include "base/DateTimeText.h"
+#include "odbc/BlockFetch.h"
 #include "odbc/Database.h"
+#include "odbc/FieldValue.h"
+#include "odbc/RowFetch.h"
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace odbc {
 
 // A statement given as a list of lines, sent with CR LF after each line.
-// A statement that returns rows is fetched in blocks of rows into bound
-// buffers; columns are found by name and read as text.
+// The rows of a statement that returns them are walked one by one, and the
+// current row's values are handed over as typed values (see FieldValue.h);
+// columns are found by name.
 class Query {
  public:
   Query(Database& database, std::string name);
@@ -37,30 +40,16 @@ class Query {
   // a failure naming the query and the column when there is none.
   std::size_t fieldIndex(std::string_view column) const;
 
-  // The current row's values of the columns at `fields` as text, each but
-  // the first after `separator`, then `terminator`: integers in decimal,
-  // dates and times as the locale's default date-time text, everything else
-  // as the driver gives it; NULL as nothing. Valid until the next call.
-  std::string_view rowText(std::span<const std::size_t> fields, char separator, std::string_view terminator);
+  // The value of the column at `field` in the current row, valid until the
+  // query moves on or closes. Only while open and not at the end.
+  FieldValue value(std::size_t field) const {
+    if (const auto* block = std::get_if<BlockFetch>(&rows_)) return block->value(field);
+    return std::get<RowFetch>(rows_).value(field);
+  }
 
  private:
-  enum class Kind { Integer, DateTime, Text };
-  struct Column {
-    std::string name;
-    Kind kind = Kind::Text;
-    SQLLEN width = 0;  // bytes of one value in the buffer
-    std::size_t longest = 0;  // the most bytes of a value's text
-    std::vector<char> data;
-    std::vector<SQLLEN> indicators;
-  };
-
-  static SQLSMALLINT cTypeOf(Kind kind);
   std::string statementText() const;  // the lines, each ended by CR LF
   void requireOpen() const;
-  void bindColumns();
-  void fetchBlock();
-  void getRowData();
-  char* writeText(const Column& column, std::size_t row, char* out) const;
 
   Database& database_;
   std::string name_;
@@ -68,16 +57,11 @@ class Query {
 
   std::optional<Database::Use> use_;
   StatementHandle statement_;
-  std::vector<Column> columns_;
-  bool bound_ = true;  // false: one row at a time, read with SQLGetData
-  SQLULEN rowArraySize_ = 1;
-  SQLULEN rowsFetched_ = 0;
-  std::vector<SQLUSMALLINT> rowStatus_;
-  std::size_t row_ = 0;
+  std::vector<ResultColumn> columns_;
+  // How the rows are fetched: in blocks into bound buffers, or one at a
+  // time when a value must be read whole (see ResultColumn::readWhole).
+  std::variant<std::monostate, BlockFetch, RowFetch> rows_;
   bool eof_ = true;
-  std::optional<base::DateTimeFormat> dateTimeFormat_;
-  std::size_t longestBound_ = 0;  // the longest text of any one bound column
-  std::string rowText_;
 };
 
 }  // namespace odbc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "odbc/Database.h"
+#include "odbc/TableStatements.h"
 
 #include <functional>
 #include <memory>
@@ -14,24 +15,21 @@ class Table;
 
 // One integer column of a table's current row, written and never read: the
 // value set while the row is being edited reaches the server when the row is
-// posted.
+// posted. The value itself is the table's, kept with the row being edited.
 class IntegerField {
  public:
-  IntegerField(Table& table, std::string column) : table_(table), column_(std::move(column)) {}
+  IntegerField(Table& table, std::size_t index, std::string column)
+      : table_(table), index_(index), column_(std::move(column)) {}
 
   void setValue(int value);
   void setNull();
 
   const std::string& column() const { return column_; }
-  const std::optional<int>& value() const { return value_; }
-  bool modified() const { return modified_; }
 
  private:
-  friend class Table;
   Table& table_;
+  std::size_t index_;  // among the table's fields
   std::string column_;
-  std::optional<int> value_;
-  bool modified_ = false;
 };
 
 // A table positioned on its first row in key order. Opening reads the
@@ -58,6 +56,9 @@ class Table {
   void open();
   // Starts editing the current row; on a table without rows, a new row.
   void edit();
+  // Sets the value of the field at `index` for the row being edited or
+  // inserted (what IntegerField's setters do); NULL for nullopt.
+  void setFieldValue(std::size_t index, std::optional<int> value);
   // Writes the row being edited or inserted to the server.
   void post();
   // Runs the before-close handler, then closes.
@@ -68,9 +69,9 @@ class Table {
   State state() const { return state_; }
 
  private:
-  friend class IntegerField;
-
-  struct Value {
+  // A key value of the current row, kept as the driver gave it so that it
+  // can be bound unchanged when the row is posted.
+  struct KeyValue {
     SQLSMALLINT cType = SQL_C_CHAR;
     SQLSMALLINT sqlType = SQL_VARCHAR;
     SQLULEN size = 0;
@@ -78,31 +79,41 @@ class Table {
     std::vector<char> data;
     SQLLEN indicator = 0;  // the length of the data, or SQL_NULL_DATA
   };
+  // A field set during the current edit, and its value.
+  struct Change {
+    std::string column;
+    std::optional<int> value;  // nullopt for NULL
+  };
 
   void requireOpen() const;
   void requireEditing() const;
   void readFields();
-  std::string selectColumns(const std::vector<std::string>& keyColumns) const;
+  std::vector<std::string> fieldColumns() const;
   void findKeyColumns();
   void readFirstRow();
-  static Value readKeyValue(SQLHSTMT statement, SQLUSMALLINT column);
+  static KeyValue readKeyValue(SQLHSTMT statement, SQLUSMALLINT column);
+  std::vector<Change> changes() const;
   void postUpdate();
   void postInsert();
-  std::vector<IntegerField*> changedFields() const;
-  std::string qualifiedName() const;
-  std::string quotedTableName() const;
 
   Database& database_;
   std::string name_;
   std::string schema_, table_;
+  TableStatements statements_;
   std::vector<std::unique_ptr<IntegerField>> fields_;
   std::function<void()> beforeClose_;
 
   std::optional<Database::Use> use_;
   State state_ = State::Closed;
   std::vector<std::string> keyColumns_;
-  std::vector<Value> key_;  // of the current row
+  std::vector<KeyValue> key_;  // of the current row
   bool hasRow_ = false;
+  // By field: whether the current edit set it, and to what.
+  struct FieldEdit {
+    bool set = false;
+    std::optional<int> value;  // nullopt for NULL
+  };
+  std::vector<FieldEdit> edits_;
 };
 
 }  // namespace odbc

@@ -6,12 +6,22 @@
 
 namespace sys {
 
-// A file written in full or not at all. A regular file (or a new name) is
-// written to a temporary file beside it, which replaces the target only on
-// commit(); until then, and after any failure, whatever had that name is left
-// as it was. A target that exists and is not a regular file (a device, a
-// pipe) is written directly; the file behind standard output or error is
-// written through that stream. Writes go through a large buffer.
+// A file written in full or not at all: until commit() has put the new
+// content in place, and after any failure or interruption before that,
+// whatever had the name is left as it was.
+//
+// A regular file (or a new name) is written to a temporary file beside it,
+// which replaces the target on commit(). On POSIX that file has no name
+// while it is written (where the filesystem allows it), so that nothing of
+// it outlasts the process; it is named only once complete. Where the
+// directory takes no new file but the file itself may be written, the data
+// goes to an unnamed file in the temporary directory instead, and commit()
+// copies it over the target's content. A symbolic link, dangling or not, is
+// followed to the file it names. A target that exists and is not a regular
+// file (a device, a pipe) is written directly; the file behind standard
+// output or error is written through that stream. Everything that can be
+// checked about the target is checked when it is opened, before any data is
+// made. Writes go through a large buffer.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);
@@ -19,26 +29,37 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // An interruption stops the writing at the next flush (sys::Interrupted).
   void write(std::string_view text) {
     if (buffer_.size() + text.size() > kBufferSize) flush();
     buffer_.append(text);
   }
 
-  // Writes out the rest, makes the data durable and puts the file in place.
+  // Writes out the rest, makes the data durable and puts the file in place;
+  // an interruption that came before leaves the target as it was.
   void commit();
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
+  // How the data reaches the target.
+  enum class Way { Direct, Replace, CopyOver };
+
   void flush();
   void abandon() noexcept;
+  void openReplacement(bool exists);
+  void openCopyOver(int besideError);
+  void nameReplacement();
+  void copyOver();
   int fd() const { return static_cast<int>(handle_); }
 
   std::string target_;     // the name the file ends up with
-  std::string temporary_;  // empty when writing the target directly
-  // A descriptor on POSIX, a HANDLE on Windows.
+  Way way_ = Way::Direct;
+  std::string temporary_;  // the temporary file's name, once it has one
+  // Descriptors on POSIX, HANDLEs on Windows.
   static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;
+  std::intptr_t handle_ = kNoHandle;        // what the data is written to
+  std::intptr_t targetHandle_ = kNoHandle;  // CopyOver: the target itself
   std::string buffer_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,13 @@ struct SettingsFileText {
   bool readableByOthers = false;  // someone besides the owner may read it
 };
 
+// The most a settings file may hold: a few lines, with room to spare.
+constexpr std::size_t kLongestSettingsFile = 64 * 1024;
+
 // Reads a settings file; nullopt when there is no file of that name. Other
-// failures raise an IoFailure.
+// failures raise an IoFailure, and a Failure when the name is no regular
+// file (a pipe, which might never end, or a device) or the file holds more
+// than kLongestSettingsFile bytes.
 std::optional<SettingsFileText> readSettingsFile(const std::string& path);
 
 // The value of an environment variable, nullopt when unset or empty.

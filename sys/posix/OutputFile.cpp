@@ -1,17 +1,23 @@
 #include "sys/OutputFile.h"
 
-#include "sys/InterruptCleanup.h"
+#include "sys/Interruption.h"
 #include "sys/IoError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
 namespace {
+
+[[noreturn]] void failCreate(int error) { throw ioFailure(error, IoOperation::Create); }
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -44,66 +50,217 @@ int standardStreamOf(const struct stat& file) {
 
 int openDirect(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) throw ioFailure(errno, IoOperation::Create);
+  if (fd < 0) failCreate(errno);
   return fd;
+}
+
+// The file that opening `path` for writing would reach: symbolic links in
+// the last component are followed, a dangling one to the file it would
+// create, as a shell's redirection does. As with the kernel's
+// protected_symlinks, a link in a sticky directory that anyone may write is
+// followed only when it belongs to the caller or to the directory's owner,
+// so that no one can point another user's dump at a file of their choosing.
+// A link whose text names nothing while the name itself reaches a file is
+// one only the kernel can follow (/dev/stdout, through /proc/self/fd/1): it
+// stays as it is.
+std::string followLinks(std::string path) {
+  struct stat reached {};
+  bool exists = ::stat(path.c_str(), &reached) == 0;
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    if (hops == 40) failCreate(ELOOP);  // the kernel's own limit
+    std::string directory = directoryOf(path);
+    struct stat parent {};
+    if (::stat(directory.c_str(), &parent) == 0 && (parent.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        link.st_uid != ::geteuid() && link.st_uid != parent.st_uid) {
+      failCreate(EACCES);
+    }
+    std::string text(static_cast<std::size_t>(std::max<off_t>(link.st_size, 0)) + 1, '\0');
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+      if (n < 0) failCreate(errno);
+      if (static_cast<std::size_t>(n) < text.size()) {
+        text.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      text.resize(text.size() * 2);  // the link changed meanwhile
+    }
+    std::string next = !text.empty() && text.front() == '/' ? text : directory + "/" + text;
+    struct stat named {};
+    if (exists && ::lstat(next.c_str(), &named) != 0) return path;
+    path = std::move(next);
+  }
+}
+
+// The longest file name the directory takes; 255 when it does not say.
+std::size_t longestName(const std::string& directory) {
+  long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
+// In a sticky directory only the file's owner, the directory's owner or a
+// privileged process may replace a file, as the kernel decides for rename.
+bool mayReplace(const struct stat& file, const std::string& directory) {
+  struct stat parent {};
+  if (::stat(directory.c_str(), &parent) != 0 || (parent.st_mode & S_ISVTX) == 0) return true;
+  uid_t caller = ::geteuid();
+  return caller == 0 || file.st_uid == caller || parent.st_uid == caller;
+}
+
+// A hidden name beside `target` ending in `suffix`, no longer than the
+// directory allows.
+std::string hiddenName(const std::string& target, const std::string& suffix) {
+  std::string directory = directoryOf(target);
+  std::size_t room = longestName(directory);
+  room = room > suffix.size() + 2 ? room - suffix.size() - 2 : 1;
+  return directory + "/." + baseNameOf(target).substr(0, std::min<std::size_t>(room, 200)) + "." + suffix;
+}
+
+std::string randomSuffix() {
+  static std::mt19937 generator{std::random_device{}()};
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = letters[pick(generator)];
+  return suffix;
+}
+
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in `directory`, which goes when it is closed or the
+// process ends, whatever ends it; -1 and errno otherwise.
+int openUnnamed(const std::string& directory, int access) {
+  return ::open(directory.c_str(), O_TMPFILE | access | O_CLOEXEC, 0600);
+}
+
+// The error of a system or filesystem that makes no unnamed files.
+bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Where a file too big for its directory is made: TMPDIR, else /tmp.
+std::string temporaryDirectory() {
+  const char* directory = std::getenv("TMPDIR");
+  return directory != nullptr && *directory != '\0' ? directory : P_tmpdir;
+}
+
+ssize_t retried(ssize_t (*call)(int, void*, std::size_t, off_t), int fd, void* data, std::size_t size,
+                off_t offset) {
+  for (;;) {
+    ssize_t n = call(fd, data, size, offset);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+ssize_t writeAt(int fd, void* data, std::size_t size, off_t offset) { return ::pwrite(fd, data, size, offset); }
+
+void syncDirectory(const std::string& directory) noexcept {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
+OutputFile::OutputFile(std::string path) : target_(followLinks(std::move(path))) {
+  // A file grown past the size limit (ulimit -f) fails its write with
+  // EFBIG, reported and cleaned up like a full disk, instead of ending the
+  // process.
+  static const bool sizeLimitFailsTheWrite = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)sizeLimitFailsTheWrite;
   buffer_.reserve(kBufferSize);
   struct stat existing {};
   bool exists = ::stat(target_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw ioFailure(EISDIR, IoOperation::Create);
+  if (!exists && errno != ENOENT) failCreate(errno);
+  if (exists && S_ISDIR(existing.st_mode)) failCreate(EISDIR);
   if (int stream = exists ? standardStreamOf(existing) : -1; stream >= 0) {
     handle_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
-    if (handle_ == kNoHandle) throw ioFailure(errno, IoOperation::Create);
+    if (handle_ == kNoHandle) failCreate(errno);
     return;
   }
   if (exists && !S_ISREG(existing.st_mode)) {
     handle_ = openDirect(target_, O_TRUNC);
     return;
   }
-  if (exists) {
-    // Replace the file a symbolic link points to, not the link.
-    if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-    }
-    // Refuse what plain writing would refuse: a file we may not write.
-    if (::access(target_.c_str(), W_OK) != 0) throw ioFailure(errno, IoOperation::Create);
-  }
-
-  // Hidden beside the target, and short enough for any name the target may have.
-  std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_).substr(0, 200) + ".XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
-      // The directory takes no new files but the file itself may be written:
-      // overwrite it in place as the only way left.
-      handle_ = openDirect(target_, O_TRUNC);
-      return;
-    }
-    throw ioFailure(error, IoOperation::Create);
-  }
-  handle_ = fd;
-  temporary_ = std::move(pattern);
-  removeOnInterrupt(temporary_, handle_);
+  // Refuse what plain writing would refuse: a file we may not write.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) failCreate(errno);
+  if (baseNameOf(target_).size() > longestName(directoryOf(target_))) failCreate(ENAMETOOLONG);
+  if (exists && !mayReplace(existing, directoryOf(target_))) failCreate(EPERM);
+  openReplacement(exists);
+  if (way_ != Way::Replace) return;
   if (exists) {
     // Keep the replaced file's permissions and, where allowed, its owner.
-    ::fchmod(fd, existing.st_mode & 07777);
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    ::fchmod(fd(), existing.st_mode & 07777);
+    if (::fchown(fd(), existing.st_uid, existing.st_gid) != 0) {
       // Only a privileged user may give a file away; the mode is what matters.
     }
   } else {
-    ::fchmod(fd, defaultMode());
+    ::fchmod(fd(), defaultMode());
   }
 }
 
 OutputFile::~OutputFile() { abandon(); }
 
+// The temporary file beside the target: unnamed, named by commit() through
+// /proc; where the filesystem has no unnamed files, or /proc is missing, a
+// hidden named one, which an interruption removes but a kill -9 or a power
+// cut leaves behind.
+void OutputFile::openReplacement(bool exists) {
+  int fd = openUnnamed(directoryOf(target_), O_WRONLY);
+  if (fd >= 0 && ::access(procPath(fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    fd = -1;
+    errno = EOPNOTSUPP;
+  }
+  if (fd < 0 && noUnnamedFiles(errno)) {
+    std::string pattern = hiddenName(target_, "XXXXXX");
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      temporary_ = std::move(pattern);
+      removeOnInterrupt(temporary_, fd);
+    }
+  }
+  if (fd < 0) {
+    int error = errno;
+    // The directory takes no new files, but the file itself may be written.
+    if (exists && (error == EACCES || error == EPERM)) {
+      openCopyOver(error);
+      return;
+    }
+    failCreate(error);
+  }
+  handle_ = fd;
+  way_ = Way::Replace;
+}
+
+// The data is made in full in the temporary directory, and copied over the
+// target's content only on commit().
+void OutputFile::openCopyOver(int besideError) {
+  int target = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (target < 0) failCreate(errno);
+  struct stat opened {};
+  if (::fstat(target, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(target);
+    failCreate(besideError);
+  }
+  std::string directory = temporaryDirectory();
+  int fd = openUnnamed(directory, O_RDWR);
+  if (fd < 0 && noUnnamedFiles(errno)) {
+    std::string pattern = directory + "/kestrune-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());  // it needs no name
+  }
+  if (fd < 0) {
+    ::close(target);
+    failCreate(besideError);
+  }
+  handle_ = fd;
+  targetHandle_ = target;
+  way_ = Way::CopyOver;
+}
+
 void OutputFile::flush() {
+  stopIfInterrupted();
   std::string_view rest = buffer_;
   while (!rest.empty()) {
     ssize_t n = ::write(fd(), rest.data(), rest.size());
@@ -118,7 +275,14 @@ void OutputFile::flush() {
 
 void OutputFile::commit() {
   flush();
-  if (!temporary_.empty() && ::fsync(fd()) != 0) throw ioFailure(errno);
+  if (way_ == Way::CopyOver) {
+    copyOver();
+    return;
+  }
+  if (way_ == Way::Replace) {
+    if (::fsync(fd()) != 0) throw ioFailure(errno);
+    if (temporary_.empty()) nameReplacement();
+  }
   int file = fd();
   handle_ = kNoHandle;
   if (::close(file) != 0) {
@@ -126,19 +290,67 @@ void OutputFile::commit() {
     abandon();
     throw ioFailure(error);
   }
-  if (temporary_.empty()) return;
+  if (way_ == Way::Direct) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     int error = errno;
     abandon();
-    throw ioFailure(error, IoOperation::Create);
+    failCreate(error);
   }
   keepOnInterrupt();
   temporary_.clear();
+  syncDirectory(directoryOf(target_));
+}
+
+// A hidden name for the complete file, to be renamed over the target.
+void OutputFile::nameReplacement() {
+  std::string source = procPath(fd());
+  for (int tries = 0;; ++tries) {
+    std::string name = hiddenName(target_, randomSuffix());
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = std::move(name);
+      removeOnInterrupt(temporary_, handle_);
+      return;
+    }
+    if (errno != EEXIST || tries == 100) failCreate(errno);
+  }
+}
+
+// Room for all of the data is taken first, so that a full disk or quota
+// fails before the first old byte is overwritten; from then on an
+// interruption waits for the copy to end.
+void OutputFile::copyOver() {
+  InterruptionsDeferred deferred;
+  int source = fd(), target = static_cast<int>(targetHandle_);
+  struct stat data {};
+  if (::fstat(source, &data) != 0) throw ioFailure(errno);
+  if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
+    throw ioFailure(errno);
+  }
+  buffer_.resize(kBufferSize);
+  for (off_t done = 0; done < data.st_size;) {
+    ssize_t n = retried(::pread, source, buffer_.data(), buffer_.size(), done);
+    if (n <= 0) throw ioFailure(n < 0 ? errno : EIO);
+    for (ssize_t written = 0; written < n;) {
+      ssize_t m = retried(writeAt, target, buffer_.data() + written, static_cast<std::size_t>(n - written),
+                          done + written);
+      if (m < 0) throw ioFailure(errno);
+      written += m;
+    }
+    done += n;
+  }
+  buffer_.clear();
+  if (::ftruncate(target, data.st_size) != 0 || ::fsync(target) != 0) throw ioFailure(errno);
+  handle_ = kNoHandle;
+  targetHandle_ = kNoHandle;
+  ::close(source);
+  if (::close(target) != 0) throw ioFailure(errno);
 }
 
 void OutputFile::abandon() noexcept {
-  if (handle_ != kNoHandle) ::close(fd());
-  handle_ = kNoHandle;
+  for (std::intptr_t* handle : {&handle_, &targetHandle_}) {
+    if (*handle != kNoHandle) ::close(static_cast<int>(*handle));
+    *handle = kNoHandle;
+  }
   if (!temporary_.empty()) {
     keepOnInterrupt();
     ::unlink(temporary_.c_str());

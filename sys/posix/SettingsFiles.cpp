@@ -28,34 +28,34 @@ std::vector<std::string> defaultSettingsFiles() {
 }
 
 std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a writer, should the name be a pipe's.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw ioFailure(errno);
   }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
   SettingsFileText file;
   struct stat status {};
   // The permissions of the file actually opened, not of whatever the name
   // points to by now.
-  if (::fstat(fd, &status) != 0) {
-    int error = errno;
-    ::close(fd);
-    throw ioFailure(error);
-  }
+  if (::fstat(fd, &status) != 0) throw ioFailure(errno);
+  if (!S_ISREG(status.st_mode)) throw base::Failure("not a regular file");
+  auto tooLong = [] { return base::Failure("larger than " + std::to_string(kLongestSettingsFile / 1024) + " KiB"); };
+  if (static_cast<std::size_t>(status.st_size) > kLongestSettingsFile) throw tooLong();
   file.readableByOthers = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
   char chunk[4096];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      throw ioFailure(error);
-    }
+    if (n < 0) throw ioFailure(errno);
     if (n == 0) break;
     file.text.append(chunk, static_cast<std::size_t>(n));
+    if (file.text.size() > kLongestSettingsFile) throw tooLong();  // it grew meanwhile
   }
-  ::close(fd);
   return file;
 }
 

@@ -25,9 +25,11 @@ bool someoneCanAnswer() {
 void showException(std::string_view title, std::string_view message) noexcept {
   try {
     std::string text = base::withFullStop(message);
-    if (someoneCanAnswer()) {
-      MessageBoxW(nullptr, widened(text).c_str(), widened(title).c_str(),
-                  MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    // A box that cannot be shown (no interactive desktop after all: error
+    // 1400) answers 0, under Wine -1, instead of the button pressed; the text
+    // then goes where an unattended run's goes.
+    if (someoneCanAnswer() && MessageBoxW(nullptr, widened(text).c_str(), widened(title).c_str(),
+                                          MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND) > 0) {
       return;
     }
     writeErrorLine(std::string(title) + ": " + text);

@@ -1,6 +1,6 @@
 #include "sys/OutputFile.h"
 
-#include "sys/InterruptCleanup.h"
+#include "sys/Interruption.h"
 #include "sys/IoError.h"
 #include "sys/windows/Wide.h"
 
@@ -53,6 +53,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
 OutputFile::~OutputFile() { abandon(); }
 
 void OutputFile::flush() {
+  stopIfInterrupted();
   std::string_view rest = buffer_;
   while (!rest.empty()) {
     DWORD written = 0;

@@ -44,19 +44,24 @@ std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
     throw ioFailure(static_cast<int>(error));
   }
+  struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() { CloseHandle(handle); }
+  } closer{file};
+  if (GetFileType(file) != FILE_TYPE_DISK) throw base::Failure("not a regular file");
+  auto tooLong = [] { return base::Failure("larger than " + std::to_string(kLongestSettingsFile / 1024) + " KiB"); };
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) throw ioFailure(static_cast<int>(GetLastError()));
+  if (static_cast<unsigned long long>(size.QuadPart) > kLongestSettingsFile) throw tooLong();
   SettingsFileText settings;
   char chunk[4096];
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
-      DWORD error = GetLastError();
-      CloseHandle(file);
-      throw ioFailure(static_cast<int>(error));
-    }
+    if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) throw ioFailure(static_cast<int>(GetLastError()));
     if (read == 0) break;
     settings.text.append(chunk, read);
+    if (settings.text.size() > kLongestSettingsFile) throw tooLong();  // it grew meanwhile
   }
-  CloseHandle(file);
   return settings;
 }
 

@@ -3,10 +3,50 @@
 #include <csignal>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string linkText(const std::string& link) {
+  char text[4096];
+  ssize_t length = ::readlink(link.c_str(), text, sizeof text - 1);
+  return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "";
+}
+
+// An unnamed file in `directory` holding data, open in a process whose
+// working directory it is; "" for none.
+std::string unnamedFileWithData(const std::string& directory) {
+  std::string found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (linkText("/proc/" + pid + "/cwd") != directory) continue;
+    std::string fds = "/proc/" + pid + "/fd";
+    DIR* open = ::opendir(fds.c_str());
+    if (open == nullptr) continue;
+    while (dirent* fd = ::readdir(open)) {
+      std::string file = fds + "/" + fd->d_name;
+      std::string text = linkText(file);
+      struct stat status {};
+      if (text.rfind(directory + "/", 0) == 0 && text.find(" (deleted)") != std::string::npos &&
+          ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        found = text;
+      }
+    }
+    ::closedir(open);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace
 
 std::string waitForDumpData(const std::string& directory, const std::string& target, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
+    if (std::string unnamed = unnamedFileWithData(directory); !unnamed.empty()) return unnamed;
     if (DIR* dir = ::opendir(directory.c_str())) {
       std::string found;
       while (dirent* entry = ::readdir(dir)) {

@@ -11,9 +11,10 @@
 
 // For tests that act on a dump while it runs.
 
-// The temporary file of a dump to `target` in `directory` (any other name
-// holding the target's) once it holds data, or "" if none appeared within
-// `limit`.
+// The temporary file of a dump to `target` in `directory` once it holds
+// data, or "" if none appeared within `limit`: any other name holding the
+// target's, or a file without a name that a process working in `directory`
+// has open there (as /proc shows it).
 std::string waitForDumpData(const std::string& directory, const std::string& target,
                             std::chrono::seconds limit = std::chrono::seconds(60));
 

@@ -94,6 +94,14 @@ void TdsTest::execute(const std::string& sql) {
   }
 }
 
+void TdsTest::executeAsAdministrator(const std::string& sql) {
+  try {
+    TdsConnection(*server_, "master", server_->adminUser, server_->adminPassword).run(sql, false);
+  } catch (const std::exception& failure) {
+    FAIL() << failure.what();
+  }
+}
+
 std::string TdsTest::select(const std::string& sql) {
   try {
     return connection().run(sql, true);

@@ -30,6 +30,9 @@ class TdsTest : public KestruneTest {
   void execute(const std::string& sql);
   std::string select(const std::string& sql);
 
+  // T-SQL as the server's administrator, in master (CREATE LOGIN).
+  void executeAsAdministrator(const std::string& sql);
+
   // The key columns SQLPrimaryKeys reports for a dbo table, in key order.
   std::vector<std::string> primaryKeyColumns(const std::string& table);
 

@@ -30,6 +30,10 @@ inline const std::string kLoginFailed =
 inline const std::string kQueryTimeout = kPrefix + "Timeout expired";
 // The session ended by the server while rows were coming (FreeTDS's words).
 inline const std::string kConnectionLost = kPrefix + "Unexpected EOF from the server";
+// Whether a statement that waits for a lock is cancelled when the client
+// sends a cancel (a TDS attention). SQL Server cancels it; this server goes
+// on waiting, and carries the statement out once the lock is free.
+inline constexpr bool kCancelsAStatementWaitingForALock = false;
 // A database in the data source that the server does not have.
 inline const std::string kNoSuchDatabase =
     kConnectPrefix + "database \"nosuchdb\" does not exist\r\n" + kConnectPrefix + "Unable to connect to data source";

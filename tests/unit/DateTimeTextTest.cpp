@@ -43,10 +43,10 @@ TEST(DateTimeText, FollowsTheLocaleFormsAndKeepsTheCentury) {
       {"%d/%m/%y", "%T", morning, "07/03/2026 09:05:01"},
       {"%d.%m.%Y", "%T", evening, "31.12.1999 23:59:59"},
       // Forms with flags and names.
-      {"%-d %b %Y", "%-I:%M %p", morning, "7 Mar 2026 9:05 AM"},
+      {"%-d %b %Y", "%-I:%M %p", morning, "7 Mar 2026 9:05:01 AM"},
       {"%A %e %B %Y", "%l:%M:%S %P", morning, "Saturday  7 March 2026  9:05:01 am"},
-      {"%D", "%R", morning, "03/07/2026 09:05"},
-      {"%F", "%H%%%M", morning, "2026-03-07 09%05"},
+      {"%D", "%R", morning, "03/07/2026 09:05:01"},
+      {"%F", "%H%%%M", morning, "2026-03-07 09%05%01"},
       // Blank padding; years of other than four digits.
       {"%e.%m.%Y", "%k:%M:%S", morning, " 7.03.2026  9:05:01"},
       {"%m/%d/%y", "%H:%M:%S", {999, 1, 2, 3, 4, 5}, "01/02/999 03:04:05"},
@@ -76,8 +76,8 @@ TEST(DateTimeText, FollowsWindowsPicturesAndKeepsTheCentury) {
       {"dd.MM.yy", "HH:mm:ss", evening, "31.12.1999 23:59:59"},
       {"yyyy/MM/dd", "H:mm:ss", morning, "2026/03/07 9:05:01"},
       // Names, quoted literals and the one-letter marker.
-      {"ddd d MMM y", "hh 'h' mm t", morning, "Sat 7 Mar 2026 09 h 05 A"},
-      {"dddd, MMMM dd", "'o''clock' HH", evening, "Friday, December 31 o'clock 23"},
+      {"ddd d MMM y", "hh 'h' mm t", morning, "Sat 7 Mar 2026 09 h 05 h 01 A"},
+      {"dddd, MMMM dd", "'o''clock' HH", evening, "Friday, December 31 o'clock 23:59:59"},
   };
   for (const Case& c : cases) {
     auto format = base::DateTimeFormat::fromPicture(c.datePicture, c.timePicture, englishNames());
@@ -90,7 +90,28 @@ TEST(DateTimeText, WritesHalfDayMarkersOfDifferentLengths) {
   names.am = "vorm.";
   names.pm = "nachm.";
   auto format = base::DateTimeFormat::fromStrftime("%d.%m.%Y", "%I:%M %p", names);
-  EXPECT_EQ(format.text({2026, 3, 7, 9, 5, 1}), "07.03.2026 09:05 vorm.");
-  EXPECT_EQ(format.text({2026, 3, 7, 21, 5, 1}), "07.03.2026 09:05 nachm.");
+  EXPECT_EQ(format.text({2026, 3, 7, 9, 5, 1}), "07.03.2026 09:05:01 vorm.");
+  EXPECT_EQ(format.text({2026, 3, 7, 21, 5, 1}), "07.03.2026 09:05:01 nachm.");
   EXPECT_EQ(format.text({2026, 3, 7, 0, 0, 0}), "07.03.2026");
+}
+
+TEST(DateTimeText, TheLongTimeFormAlwaysShowsSeconds) {
+  const base::DateTime afternoon{2026, 12, 15, 14, 30, 5};
+  struct Case {
+    const char* timePicture;
+    const char* text;
+  } cases[] = {
+      {"HH:mm", "15/12/2026 14:30:05"},
+      {"h:mm tt", "15/12/2026 2:30:05 PM"},
+      {"tt hh:mm", "15/12/2026 PM 02:30:05"},
+      {"HH.mm", "15/12/2026 14.30.05"},
+      {"H", "15/12/2026 14:30:05"},
+      {"HH:mm:ss", "15/12/2026 14:30:05"},
+  };
+  for (const Case& c : cases) {
+    auto format = base::DateTimeFormat::fromPicture("dd/MM/yyyy", c.timePicture, englishNames());
+    EXPECT_EQ(format.text(afternoon), c.text) << c.timePicture;
+  }
+  EXPECT_EQ(base::DateTimeFormat::fromStrftime("%d.%m.%Y", "%H:%M", englishNames()).text(afternoon),
+            "15.12.2026 14:30:05");
 }

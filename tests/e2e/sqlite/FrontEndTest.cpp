@@ -1,9 +1,11 @@
 #include "support/Expected.h"
+#include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
 
 #include <sys/stat.h>
 
 using FrontEnd = KestruneTest;
+using namespace std::chrono_literals;
 
 TEST_F(FrontEnd, NoArgumentsPrintsTheUsageTextAndTouchesNoDatabase) {
   defineDataSource("SomethingElse");  // an alias check would report it missing
@@ -170,4 +172,55 @@ TEST_F(FrontEnd, ReaderThatGoesAwayIsAnUnreportableFailureNotASignal) {
   EXPECT_EQ(result.err,
             "kestrune: standard output cannot be written (I/O error 32); the failure was: Error: I/O error 32\n"
             "status 1\n");
+}
+
+TEST_F(FrontEnd, SettingsFileThatIsNoSmallRegularFileIsRefusedWithAWarning) {
+  createEventAudit();
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  writeFile(path("large.conf"), "# " + std::string(70 * 1024, '#') + "\nDatabasePassword=file-secret\n");
+  ::chmod(path("large.conf").c_str(), 0600);
+  struct Case {
+    std::string file;
+    const char* why;
+  } cases[] = {{path("fifo"), "not a regular file"}, {"/dev/zero", "not a regular file"},
+               {path("large.conf"), "larger than 64 KiB"}};
+  for (const Case& c : cases) {
+    StartedRun started = start({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", ""},
+                                                                {"KESTRUNE_SETTINGS", c.file}}});
+    Watchdog watchdog(started, 30s);
+    RunResult result = finish(started);
+    EXPECT_FALSE(watchdog.fired()) << c.file << " held the run";
+    EXPECT_EQ(result.status, 2) << c.file;
+    EXPECT_EQ(result.out, kBanner + kClosedSystemTable) << c.file;
+    EXPECT_EQ(result.err.rfind("kestrune: warning: settings file " + c.file + " cannot be read: " + c.why + "\n", 0), 0u)
+        << result.err;
+  }
+}
+
+TEST_F(FrontEnd, SettingsFileWithAByteOrderMarkIsRead) {
+  createEventAudit();
+  struct Case {
+    std::string bytes;
+    const char* written;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "DatabasePassword=file-secret\r\n", "UTF-8 with its mark"},
+      {std::string("\xFF\xFE" "D\0a\0t\0a\0b\0a\0s\0e\0P\0a\0s\0s\0w\0o\0r\0d\0=\0x\0\r\0\n\0", 42), "UTF-16"},
+  };
+  for (const Case& c : cases) {
+    dbo("UPDATE System SET Rev = 1 WHERE ID = 1");
+    writeFile(path("kestrune.conf"), c.bytes);
+    ::chmod(path("kestrune.conf").c_str(), 0600);
+    RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", ""},
+                                                            {"KESTRUNE_SETTINGS", path("kestrune.conf")}}});
+    EXPECT_EQ(result.out, kBanner + "Auditing stopped.\n") << c.written;
+    EXPECT_EQ(result.err, "") << c.written;
+    createEventAudit();
+  }
+}
+
+TEST_F(FrontEnd, ControlCharactersOfASettingsFileReachTheTerminalEscaped) {
+  writeFile(path("kestrune.conf"), "\x1B]0;owned\x07" "Colour\x1B[31m=red\n");
+  RunResult result = run({"/nothing"}, {.environment = {{"KESTRUNE_SETTINGS", path("kestrune.conf")}}});
+  EXPECT_EQ(result.err, "kestrune: warning: " + path("kestrune.conf") +
+                            ", line 1: unknown setting '\\x1b]0;owned\\x07Colour\\x1b[31m'; ignored\n");
 }

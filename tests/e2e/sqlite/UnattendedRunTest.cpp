@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -24,6 +26,35 @@ class UnattendedRun : public KestruneTest {
     dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
         ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
         " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
+  }
+
+  // A small filesystem of its own at `where`; false where none can be mounted.
+  bool mountSmall(const std::string& where, const char* size) {
+    ::mkdir(where.c_str(), 0755);
+    return ::mount("tmpfs", where.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+
+  // A directory that takes no new file (the administrator's), holding a
+  // file that user nobody owns and may write, and a temporary directory for
+  // nobody: the runs as nobody write that file over.
+  std::string nobodysFileIn(const std::string& reports) {
+    ::chmod(directory_.c_str(), 0777);
+    for (const char* file : {"orvane.db", "orvane.db.dbo"}) ::chmod(path(file).c_str(), 0666);
+    ::mkdir(reports.c_str(), 0755);
+    ::chmod(reports.c_str(), 0755);
+    std::string file = reports + "/EventAudit.txt";
+    writeFile(file, "the previous dump\r\n");
+    if (::chown(file.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << file;
+    return file;
+  }
+
+  static int entriesIn(const std::string& directory) {
+    int count = 0;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+      while (dirent* entry = ::readdir(dir)) count += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+      ::closedir(dir);
+    }
+    return count;
   }
 };
 
@@ -91,4 +122,107 @@ TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout)
             "kestrune: [unixODBC][FreeTDS][SQL Server]Timeout expired\r\n"
             "[unixODBC][FreeTDS][SQL Server]Unable to connect to data source.\n");
   EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
+}
+
+TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
+  fillEventAudit(1000000);
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 120s);
+  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
+  ::kill(started.pid, SIGKILL);
+  RunResult result = finish(started);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  if (::geteuid() != 0) return;
+
+  // The same for a file written over in place: its data was made in TMPDIR.
+  std::string file = nobodysFileIn(path("reports"));
+  std::string temporaries = path("tmp");
+  ::mkdir(temporaries.c_str(), 0777);
+  ::chmod(temporaries.c_str(), 0777);
+  StartedRun inPlace = start({"/dumpaudit", file}, {.workingDirectory = temporaries,
+                                                     .unprivileged = true,
+                                                     .environment = {{"TMPDIR", temporaries}}});
+  Watchdog inPlaceWatchdog(inPlace, 120s);
+  EXPECT_NE(waitForDumpData(temporaries, "EventAudit.txt"), "") << "the dump wrote nothing";
+  ::kill(inPlace.pid, SIGKILL);
+  EXPECT_EQ(finish(inPlace).signal, SIGKILL);
+  EXPECT_EQ(readFile(file), "the previous dump\r\n");
+  EXPECT_EQ(entriesIn(temporaries), 0) << "a file was left in TMPDIR";
+}
+
+TEST_F(UnattendedRun, FileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
+  fillEventAudit(200000);  // about 12 MB of dump
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  RunResult result = runShell("ulimit -f 2048 && exec \"$0\" /dumpaudit");
+  EXPECT_EQ(result.signal, 0) << "ended by SIGXFSZ";
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, kBanner + "Error: I/O error 27\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
+
+TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs and running as nobody need root";
+  fillEventAudit(200000);  // about 12 MB of dump
+  // The target's filesystem too small for the new data, and then the
+  // temporary directory: either way the old content stays.
+  struct Case {
+    const char* small;
+    const char* what;
+  } cases[] = {{"reports", "the target's filesystem"}, {"tmp", "the temporary directory"}};
+  for (const Case& c : cases) {
+    std::string reports = path("reports"), temporaries = path("tmp");
+    if (!mountSmall(path(c.small), "4m")) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::string file = nobodysFileIn(reports);
+    ::mkdir(temporaries.c_str(), 0777);
+    ::chmod(temporaries.c_str(), 0777);
+    RunResult result = run({"/dumpaudit", file}, {.unprivileged = true, .environment = {{"TMPDIR", temporaries}}});
+    EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n") << c.what;
+    EXPECT_EQ(readFile(file), "the previous dump\r\n") << c.what;
+    EXPECT_EQ(entriesIn(temporaries), 0) << c.what;
+    ::umount2(path(c.small).c_str(), MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(reports, ignored);
+    std::filesystem::remove_all(temporaries, ignored);
+  }
+}
+
+TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterruption) {
+  // As on a filesystem without O_TMPFILE (NFS, vfat): open refuses it.
+  program_.insert(program_.begin(), WITHOUT_UNNAMED_FILES);
+  if (run({}).status == 77) GTEST_SKIP() << "no seccomp filter here to refuse O_TMPFILE";
+  fillEventAudit(200000);
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 120s);
+  std::string temporary = waitForDumpData(directory_, "EventAudit.txt");
+  EXPECT_EQ(temporary.rfind(".EventAudit.txt.", 0), 0u) << temporary;
+  ::kill(started.pid, SIGTERM);
+  RunResult interrupted = finish(started);
+  EXPECT_EQ(interrupted.signal, SIGTERM) << interrupted.err;
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+
+  dbo("DELETE FROM EventAudit WHERE AuditID > 1000");
+  RunResult dumped = run({"/dumpaudit"});
+  EXPECT_EQ(dumped.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")).rfind("AuditID\tAuditDate", 0), 0u);
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
+
+TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
+  fillEventAudit(200000);
+  // As a scheduler may start it: SIGTERM ignored for the whole run.
+  program_ = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\"", program_.back()};
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 120s);
+  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
+  ::kill(started.pid, SIGTERM);
+  RunResult result = finish(started);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
 }

@@ -37,23 +37,17 @@ class TdsAuditDump : public TdsTest {
 
 }  // namespace
 
-TEST_F(TdsAuditDump, WritesEveryRowByteForByteAsFreeTdsHandsItOver) {
-  struct Case {
-    const char* keywords;
-    std::string user;
-  } cases[] = {
-      // FreeTDS's default client character set is ISO-8859-1: the euro sign has no place there.
-      {"", "M\xFCller?"},
-      {"ClientCharset = UTF-8\n", "M\xC3\xBCller\xE2\x82\xAC"},
-      {"ClientCharset = CP1252\n", "M\xFCller\x80"},
-  };
-  for (const Case& c : cases) {
-    defineTdsDataSource(c.keywords);
+TEST_F(TdsAuditDump, WritesEveryRowByteForByteWhateverTheClientCharset) {
+  // Text is fetched as UTF-16 and written as UTF-8: FreeTDS's client
+  // character set (ISO-8859-1 unless the data source names one, with no
+  // place for the euro sign) no longer shows in the file.
+  for (const char* keywords : {"", "ClientCharset = UTF-8\n", "ClientCharset = CP1252\n", "ClientCharset = ISO-8859-1\n"}) {
+    defineTdsDataSource(keywords);
     RunResult result = run({"/DumpAudit"});
-    EXPECT_EQ(result.status, 0) << c.keywords << result.err;
+    EXPECT_EQ(result.status, 0) << keywords << result.err;
     EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(path("EventAudit.txt")), expectedDump(c.user)) << c.keywords;
+    EXPECT_EQ(readFile(path("EventAudit.txt")), expectedDump("M\xC3\xBCller\xE2\x82\xAC")) << keywords;
   }
 }
 
@@ -73,5 +67,63 @@ TEST_F(TdsAuditDump, FailedDumpLeavesThePreviousFileAndNoTemporary) {
     EXPECT_EQ(result.out, kBanner + c.error);
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
     EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  }
+}
+
+namespace {
+
+// The characters of one text in columns of three code pages: the server
+// keeps what each column's code page holds and stores "?" for the rest.
+class TdsDumpEncoding : public TdsTest {
+ protected:
+  void SetUp() override {
+    TdsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    execute(
+        "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL PRIMARY KEY,"
+        " AuditDate datetime NOT NULL, EventID int NOT NULL,"
+        " WinUser varchar(32) COLLATE Polish_CI_AS NULL,"
+        " WinComputer varchar(15) COLLATE Cyrillic_General_CI_AS NULL,"
+        " LogonUser varchar(32) NULL)");
+    for (int row = 1; row <= 2; ++row) {
+      execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser) VALUES"
+              " ('2026-12-15 14:30:05', " + std::to_string(row) + ", " + kText + ", " + kText + ", " + kText + ")");
+    }
+  }
+
+  static inline const std::string kText = "N'\u20ac \u00fc \u0142 \u015b \u017c \u0416\u0436'";
+};
+
+}  // namespace
+
+TEST_F(TdsDumpEncoding, EveryColumnsCharactersReachTheFileWhateverTheClientCharset) {
+  ASSERT_EQ(select("SELECT WinUser, WinComputer, LogonUser FROM dbo.EventAudit WHERE EventID = 1"),
+            "\u20ac \u00fc \u0142 \u015b \u017c ??|\u20ac ? ? ? ? \u0416\u0436|\u20ac \u00fc ? ? ? ??\n");
+  struct Case {
+    const char* encoding;
+    std::string polish, cyrillic, latin, warning;
+  } cases[] = {
+      {"UTF-8", "\xE2\x82\xAC \xC3\xBC \xC5\x82 \xC5\x9B \xC5\xBC ??", "\xE2\x82\xAC ? ? ? ? \xD0\x96\xD0\xB6",
+       "\xE2\x82\xAC \xC3\xBC ? ? ? ??", ""},
+      // Code page 1250 has every Polish letter and no Cyrillic one.
+      {"CP1250", "\x80 \xFC \xB3 \x9C \xBF ??", "\x80 ? ? ? ? ??", "\x80 \xFC ? ? ? ??",
+       "kestrune: warning: 2 values held characters that CP1250 cannot hold; they are written as \"?\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line = "\t12/15/2026 14:30:05\t%\t" + c.polish + "\t" + c.cyrillic + "\t" + c.latin + "\r\n";
+    std::string expected = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
+    for (const char* row : {"1", "2"}) {
+      std::string rowLine = line;
+      rowLine.replace(rowLine.find('%'), 1, row);
+      expected += row + rowLine;
+    }
+    for (const char* keywords : {"", "ClientCharset = UTF-8\n", "ClientCharset = CP1252\n", "ClientCharset = ISO-8859-1\n"}) {
+      defineTdsDataSource(keywords);
+      RunResult result = run({"/dumpaudit"}, {.environment = {{"KESTRUNE_DUMP_ENCODING", c.encoding}}});
+      EXPECT_EQ(result.status, 0) << c.encoding << " " << keywords;
+      EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n") << c.encoding << " " << keywords;
+      EXPECT_EQ(result.err, c.warning) << c.encoding << " " << keywords;
+      EXPECT_EQ(readFile(path("EventAudit.txt")), expected) << c.encoding << " " << keywords;
+    }
   }
 }

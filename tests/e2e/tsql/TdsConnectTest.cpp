@@ -47,3 +47,25 @@ TEST_F(TdsConnect, SwitchAndDumpWorkOverAnEncryptedLogin) {
   RunResult stop = run({"/stopaudit"});
   EXPECT_EQ(stop.out, kBanner + "Auditing stopped.\n") << stop.err;
 }
+
+TEST_F(TdsConnect, APasswordBeyondAsciiArrivesIntactWithoutAClientCharset) {
+  // The login's name and password go to the driver as UTF-16: read in
+  // FreeTDS's default ISO-8859-1, the UTF-8 bytes of "\u00e4" would be two
+  // other characters.
+  const std::string login = "kpw_" + database_, password = "P\u00e4ssw\u00f6rd1!";
+  executeAsAdministrator("CREATE LOGIN [" + login + "] WITH PASSWORD = N'" + password + "', DEFAULT_DATABASE = [" +
+                         database_ + "]");
+  createTdsEventAudit();
+  execute("INSERT INTO dbo.EventAudit (EventID, AuditDate) VALUES (7, '2026-12-16 10:11:12')");
+  execute("CREATE USER [" + login + "] FOR LOGIN [" + login + "]");
+  execute("GRANT SELECT ON dbo.System TO [" + login + "]; GRANT SELECT ON dbo.EventAudit TO [" + login + "]");
+  RunResult result = run({"/dumpaudit"}, {.environment = {{"KESTRUNE_DATABASE_USER", login},
+                                                          {"KESTRUNE_DATABASE_PASSWORD", password}}});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(path("EventAudit.txt")),
+            "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n1\t12/16/2026 10:11:12\t7\t\t\t\r\n");
+  disconnect();
+  executeAsAdministrator("DROP LOGIN [" + login + "]");
+}

@@ -28,7 +28,9 @@ TEST_F(WindowsTds, StartDumpAndStopAsAnAdministratorRunsThem) {
   execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
           " VALUES ('2026-12-15 14:30:05', 7, 'WinU', 'PC-15', N'Müller')");
   execute("INSERT INTO dbo.EventAudit (AuditDate, EventID) VALUES ('2026-01-02 00:00:00', 3)");
-  RunResult dumped = run({"/dumpaudit", "Übersicht.txt"});
+  // In UTF-8: by default the file would be in the ANSI code page.
+  RunResult dumped =
+      run({"/dumpaudit", "Übersicht.txt"}, {.environment = {{"KESTRUNE_DUMP_ENCODING", "UTF-8"}}});
   EXPECT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(dumped.out, kBanner + "Audit file dumped.\n");
   EXPECT_EQ(readFile(path("Übersicht.txt")),

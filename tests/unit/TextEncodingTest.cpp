@@ -1,0 +1,77 @@
+#include "base/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string encoded(const base::TextEncoder& encoder, std::u16string_view text, bool& lossy) {
+  std::string out(encoder.longest(text.size()), '\0');
+  out.resize(static_cast<std::size_t>(encoder.write(out.data(), text, lossy) - out.data()));
+  return out;
+}
+
+// ISO-8859-1's table: every byte is the character of the same number.
+base::CodePage latin1() {
+  base::CodePage codePage{};
+  for (std::size_t byte = 0; byte < codePage.size(); ++byte) codePage[byte] = static_cast<char16_t>(byte);
+  return codePage;
+}
+
+}  // namespace
+
+TEST(TextEncoding, Utf16FromUtf8ReplacesWhatIsNoUtf8) {
+  EXPECT_EQ(base::utf16FromUtf8("P\xC3\xA4ssw\xC3\xB6rd1!"), u"P\u00e4ssw\u00f6rd1!");
+  EXPECT_EQ(base::utf16FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
+  // A lone continuation byte, a lead byte cut short, an overlong "/", an encoded surrogate.
+  EXPECT_EQ(base::utf16FromUtf8("a\x80" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(base::utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(base::utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(TextEncoding, Utf8HoldsEveryCharacterButHalfAPair) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+    bool lossy;
+  } cases[] = {
+      {u"", "", false},
+      {u"plain ASCII, longer than four", "plain ASCII, longer than four", false},
+      {u"\u20ac \u00fc \u0142 \u0416", "\xE2\x82\xAC \xC3\xBC \xC5\x82 \xD0\x96", false},
+      {u"x\U0001F600y", "x\xF0\x9F\x98\x80y", false},
+      {std::u16string(u"a") + char16_t(0xD83D) + u"b", "a?b", true},
+      {std::u16string(1, char16_t(0xDE00)), "?", true},
+  };
+  for (const Case& c : cases) {
+    bool lossy = false;
+    EXPECT_EQ(encoded(base::TextEncoder::utf8(), c.text, lossy), c.bytes);
+    EXPECT_EQ(lossy, c.lossy);
+  }
+}
+
+TEST(TextEncoding, SingleBytesWriteQuestionMarksForWhatTheCodePageLacks) {
+  base::TextEncoder encoder = base::TextEncoder::singleByte("ISO-8859-1", latin1());
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+    bool lossy;
+  } cases[] = {
+      {u"M\u00fcller?", "M\xFCller?", false},  // a question mark of its own is no loss
+      {u"\u20ac\u0142", "??", true},
+      {u"\U0001F600!", "?!", true},  // one character, one "?"
+  };
+  for (const Case& c : cases) {
+    bool lossy = false;
+    EXPECT_EQ(encoded(encoder, c.text, lossy), c.bytes);
+    EXPECT_EQ(lossy, c.lossy);
+  }
+}
+
+TEST(TextEncoding, OnlyCodePagesWithAsciiBelow128AreSingleByteEncoders) {
+  base::CodePage codePage = latin1();
+  EXPECT_TRUE(base::TextEncoder::isAsciiCompatible(codePage));
+  codePage[0x5C] = u'\u00a5';  // a yen sign where the backslash is
+  EXPECT_FALSE(base::TextEncoder::isAsciiCompatible(codePage));
+  EXPECT_TRUE(base::isUtf8Name("utf-8"));
+  EXPECT_TRUE(base::isUtf8Name("UTF8"));
+  EXPECT_FALSE(base::isUtf8Name("UTF-16"));
+}
