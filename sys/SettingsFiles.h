@@ -19,6 +19,10 @@ struct SettingsFileText {
 // The most a settings file may hold: a few lines, with room to spare.
 constexpr std::size_t kLongestSettingsFile = 64 * 1024;
 
+// Why a settings file is refused.
+constexpr const char* kNotARegularFile = "not a regular file";
+constexpr const char* kLargerThanTheLongest = "larger than 64 KiB";
+
 // Reads a settings file; nullopt when there is no file of that name. Other
 // failures raise an IoFailure, and a Failure when the name is no regular
 // file (a pipe, which might never end, or a device) or the file holds more

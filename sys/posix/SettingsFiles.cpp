@@ -43,8 +43,8 @@ std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   // The permissions of the file actually opened, not of whatever the name
   // points to by now.
   if (::fstat(fd, &status) != 0) throw ioFailure(errno);
-  if (!S_ISREG(status.st_mode)) throw base::Failure("not a regular file");
-  auto tooLong = [] { return base::Failure("larger than " + std::to_string(kLongestSettingsFile / 1024) + " KiB"); };
+  if (!S_ISREG(status.st_mode)) throw base::Failure(kNotARegularFile);
+  auto tooLong = [] { return base::Failure(kLargerThanTheLongest); };
   if (static_cast<std::size_t>(status.st_size) > kLongestSettingsFile) throw tooLong();
   file.readableByOthers = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
   char chunk[4096];

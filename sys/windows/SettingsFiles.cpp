@@ -48,8 +48,8 @@ std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
     HANDLE handle;
     ~HandleCloser() { CloseHandle(handle); }
   } closer{file};
-  if (GetFileType(file) != FILE_TYPE_DISK) throw base::Failure("not a regular file");
-  auto tooLong = [] { return base::Failure("larger than " + std::to_string(kLongestSettingsFile / 1024) + " KiB"); };
+  if (GetFileType(file) != FILE_TYPE_DISK) throw base::Failure(kNotARegularFile);
+  auto tooLong = [] { return base::Failure(kLargerThanTheLongest); };
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) throw ioFailure(static_cast<int>(GetLastError()));
   if (static_cast<unsigned long long>(size.QuadPart) > kLongestSettingsFile) throw tooLong();
