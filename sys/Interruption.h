@@ -8,26 +8,39 @@
 namespace sys {
 
 // What an interruption does to a run: SIGINT, SIGTERM or SIGHUP on POSIX;
-// Ctrl-C, Ctrl-Break or the console window closed on Windows.
+// Ctrl-C, Ctrl-Break or the console window closed on Windows. A signal the
+// process was started with ignored stays ignored.
 //
-// Interruptions are taken on a thread of their own, never in the middle of
-// the main thread's work. The main thread notices at its next check
-// (stopIfInterrupted), unwinds, so that every destructor cleans up after
-// it, and ends the process by the interruption (endIfInterrupted), as a
-// shell or a scheduler expects to see it. A main thread held in a call that
-// does not come back, such as a statement waiting for a lock, is helped by
-// the `cancel` given to watchInterruptions. Should the run still not have
-// ended a few seconds after the interruption, or a second one come, the
-// watching thread removes the registered file and ends the process itself.
-// A signal the process was started with ignored stays ignored.
+// At first an interruption ends the process at once, by the interruption,
+// as a shell or a scheduler expects to see it, once the registered file (a
+// named temporary file) is removed: nothing the run was doing needs more.
+// Within InterruptionsDeferred it waits for the deferral to end, and the
+// main thread then notices it at its next check.
+//
+// Work that changes the database asks for more (unwindOnInterruption): a
+// statement still running on the server when the process ends would be
+// carried out all the same. From then on interruptions are taken on a thread
+// of their own. The main thread notices at its next check
+// (stopIfInterrupted), unwinds, so that every destructor cleans up after it,
+// and ends the process by the interruption (endIfInterrupted). A main thread
+// held in a call that does not come back, such as a statement waiting for a
+// lock, is helped by the `cancel` given to watchInterruptions. Should the
+// run still not have ended a few seconds after the interruption, or a
+// second one come, the watching thread removes the registered file and
+// ends the process itself.
 
 // Stops whatever call the main thread is held in; called on the watching
 // thread, again every moment until the run ends.
 using CancelWork = void (*)() noexcept;
 
-// Starts the watch. Call it first in main, before any other thread exists,
-// so that every thread leaves the interruptions to the watching one.
+// Starts the watch. Call it first in main.
 void watchInterruptions(CancelWork cancel);
+
+// From now on an interruption lets the main thread unwind, cancelling the
+// calls it is held in, as above. Only for the work that needs it: on POSIX
+// it takes a thread, and a process with more than one thread pays more for
+// every lock it takes, an ODBC driver's included.
+void unwindOnInterruption();
 
 // Raised by stopIfInterrupted, so that the run unwinds to endIfInterrupted.
 class Interrupted : public base::Failure {

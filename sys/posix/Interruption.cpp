@@ -6,9 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 namespace sys {
@@ -27,20 +25,22 @@ constexpr auto kSlice = 100ms;
 // How long the run may take to end after an interruption.
 constexpr auto kBound = 5s;
 
-// All trivially destructible, so that a signal that comes while the
-// process exits finds them intact.
-sigset_t watched;
+// Read by the signal handler, so lock-free atomics and data written before
+// the flag that guards it; all trivially destructible, so that a signal that
+// comes while the process exits finds them intact.
+sigset_t taken;  // the interruptions the process takes: those not ignored at its start
 CancelWork cancelWork = nullptr;
 std::atomic<int> interruption{0};
 std::atomic<int> deferrals{0};
-std::mutex registeredMutex;
+pthread_t watcher;
+std::atomic<bool> watching{false};
 char registeredPath[PATH_MAX + 1];
-bool armed = false;
+std::atomic<bool> armed{false};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void removeRegistered() noexcept {
-  std::lock_guard<std::mutex> lock(registeredMutex);
-  if (armed) ::unlink(registeredPath);
-  armed = false;
+  if (armed.exchange(false)) ::unlink(registeredPath);
 }
 
 // The default action of `signal` ends the process; whichever thread gets
@@ -55,15 +55,32 @@ void removeRegistered() noexcept {
   _exit(128 + signal);  // not reached
 }
 
+// Async-signal-safe only. Until a watching thread takes them, an
+// interruption ends the process here, unless a deferral holds it; once one
+// does, a signal that some other thread got is handed on to it.
+extern "C" void onInterruption(int signal) {
+  int saved = errno;
+  if (watching) {
+    ::pthread_kill(watcher, signal);
+  } else if (deferrals > 0) {
+    int none = 0;
+    interruption.compare_exchange_strong(none, signal);
+  } else {
+    removeRegistered();
+    endBy(signal);
+  }
+  errno = saved;
+}
+
 int nextSignal(const timespec* limit) noexcept {
   for (;;) {
-    int signal = limit ? ::sigtimedwait(&watched, nullptr, limit) : ::sigwaitinfo(&watched, nullptr);
+    int signal = limit ? ::sigtimedwait(&taken, nullptr, limit) : ::sigwaitinfo(&taken, nullptr);
     if (signal > 0) return signal;
     if (errno != EINTR) return 0;  // the time is up
   }
 }
 
-void watch() noexcept {
+void* watch(void*) {
   int signal = nextSignal(nullptr);
   interruption = signal;
   auto start = std::chrono::steady_clock::now();
@@ -88,17 +105,33 @@ void watch() noexcept {
 
 void watchInterruptions(CancelWork cancel) {
   cancelWork = cancel;
-  sigemptyset(&watched);
-  bool any = false;
+  sigemptyset(&taken);
+  struct sigaction action {};
+  action.sa_handler = onInterruption;
+  action.sa_flags = SA_RESTART;  // a call the handler returns from goes on
+  sigemptyset(&action.sa_mask);
+  for (int signal : kInterruptions) sigaddset(&action.sa_mask, signal);
   for (int signal : kInterruptions) {
     struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaddset(&watched, signal);
-    any = true;
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    sigaddset(&taken, signal);
+    ::sigaction(signal, &action, nullptr);
   }
-  if (!any) return;
-  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-  std::thread(watch).detach();
+}
+
+void unwindOnInterruption() {
+  if (watching) return;
+  // Blocked here first, so that the watching thread, which inherits the
+  // mask, can wait for them; a thread that the process had already gets
+  // them in the handler, which hands them on.
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &taken, &previous);
+  if (::pthread_create(&watcher, nullptr, watch, nullptr) != 0) {
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);  // no thread: interruptions end the run at once
+    return;
+  }
+  ::pthread_detach(watcher);
+  watching = true;
 }
 
 bool interrupted() noexcept { return interruption != 0; }
@@ -119,16 +152,14 @@ InterruptionsDeferred::InterruptionsDeferred() noexcept { ++deferrals; }
 InterruptionsDeferred::~InterruptionsDeferred() { --deferrals; }
 
 void removeOnInterrupt(const std::string& path, std::intptr_t) {
-  std::lock_guard<std::mutex> lock(registeredMutex);
-  armed = path.size() < sizeof registeredPath;  // longer than any name the system accepts otherwise
-  if (armed) std::memcpy(registeredPath, path.c_str(), path.size() + 1);
+  armed = false;
+  if (path.size() >= sizeof registeredPath) return;  // longer than any name the system accepts
+  std::memcpy(registeredPath, path.c_str(), path.size() + 1);
+  armed = true;
 }
 
 void closedOnInterrupt() noexcept {}
 
-void keepOnInterrupt() noexcept {
-  std::lock_guard<std::mutex> lock(registeredMutex);
-  armed = false;
-}
+void keepOnInterrupt() noexcept { armed = false; }
 
 }  // namespace sys

@@ -14,6 +14,7 @@ constexpr DWORD kSliceMs = 100;
 constexpr DWORD kBoundMs = 5000;
 
 CancelWork cancelWork = nullptr;
+std::atomic<bool> unwinding{false};  // the main thread is to unwind before the end
 std::atomic<DWORD> interruption{0};  // the console event and 1, 0 for none
 std::atomic<int> deferrals{0};
 HANDLE unwound = nullptr;  // set by the main thread once it has unwound
@@ -41,6 +42,11 @@ BOOL WINAPI onControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   DWORD none = 0;
   bool first = interruption.compare_exchange_strong(none, event + 1);
+  if (!unwinding) {
+    while (deferrals > 0) Sleep(kSliceMs);
+    removeRegistered();
+    return FALSE;
+  }
   DWORD start = GetTickCount();
   for (;;) {
     bool done = WaitForSingleObject(unwound, kSliceMs) == WAIT_OBJECT_0;
@@ -61,6 +67,10 @@ void watchInterruptions(CancelWork cancel) {
   unwound = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (unwound != nullptr) SetConsoleCtrlHandler(onControl, TRUE);
 }
+
+// The handler's own thread does for the main thread what a watching thread
+// does on POSIX.
+void unwindOnInterruption() { unwinding = true; }
 
 bool interrupted() noexcept { return interruption != 0; }
 
