@@ -187,3 +187,65 @@ TEST_F(WindowsBuild, ADataSourceOfItsOwnIsUsedWhateverTheOtherBitnessDefines) {
   EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
   EXPECT_EQ(result.err, "");
 }
+
+namespace {
+
+// The user's long time format (HKCU\Control Panel\International\sTimeFormat)
+// set to a picture of one's own in the British locale, and given back its
+// value at the end of the case. Wine writes the locale's own values there
+// whenever a program starts in another locale, so every step runs in en_GB.
+class UserLongTimeFormat {
+ public:
+  using Shell = std::function<RunResult(const std::string&)>;
+  UserLongTimeFormat(Shell shell, const std::string& picture) : shell_(std::move(shell)) {
+    std::string shown = shell_("wine reg query " + kKey + " /v sTimeFormat").out;
+    if (std::size_t type = shown.find("REG_SZ"); type != std::string::npos) {
+      std::size_t value = shown.find_first_not_of(' ', type + 6);
+      previous_ = shown.substr(value, shown.find_first_of("\r\n", value) - value);
+    }
+    set_ = set(picture);
+  }
+  ~UserLongTimeFormat() {
+    if (!previous_.empty()) set(previous_);
+  }
+  const std::string& previous() const { return previous_; }
+  const RunResult& setting() const { return set_; }
+
+ private:
+  RunResult set(const std::string& picture) {
+    return shell_("wine reg add " + kKey + " /v sTimeFormat /d '" + picture + "' /f");
+  }
+
+  inline static const std::string kKey = "'HKCU\\Control Panel\\International'";
+  Shell shell_;
+  std::string previous_;
+  RunResult set_;
+};
+
+}  // namespace
+
+// A time picture without seconds still gets them: the long time form always
+// shows two-digit seconds, after the separator the picture puts between
+// hours and minutes (which shows that the user's picture is the one used).
+TEST_F(WindowsBuild, ALongTimeFormatWithoutSecondsStillShowsThem) {
+  createEventAudit();
+  dbo("INSERT INTO EventAudit VALUES (2, '2026-12-15 14:30:05', 7, 'WinU', 'PC-15', NULL)");
+  const RunOptions british = {.environment = {{"LANG", "en_GB.UTF-8"}}};
+  struct Case {
+    const char* picture;
+    const char* date;
+  } cases[] = {
+      {"HH:mm", "15/12/2026 14:30:05"},
+      {"HH.mm", "15/12/2026 14.30.05"},
+  };
+  for (const Case& c : cases) {
+    UserLongTimeFormat format([this, british](const std::string& script) { return runShell(script, british); },
+                              c.picture);
+    ASSERT_EQ(format.previous(), "HH:mm:ss");
+    ASSERT_EQ(format.setting().status, 0) << format.setting().err;
+    RunResult result = run({"/DumpAudit"}, british);
+    EXPECT_EQ(result.status, 0) << c.picture;
+    EXPECT_EQ(result.out, windowsLines(kBanner + "Audit file dumped.\n")) << c.picture;
+    EXPECT_EQ(readFile(path("EventAudit.txt")), kHeader + "2\t" + c.date + "\t7\tWinU\tPC-15\t\r\n") << c.picture;
+  }
+}

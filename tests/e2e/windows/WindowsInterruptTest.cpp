@@ -2,10 +2,12 @@
 #include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
 
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 
 // Ctrl-C during a dump of Kestrune.exe under Wine, which hands a SIGINT of
@@ -55,5 +57,35 @@ TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
   EXPECT_FALSE(watchdog.fired()) << "the run did not end";
   EXPECT_EQ(result.out, kBanner) << "no success line";
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
+
+// What taskkill /F does: the process ends at once, no handler runs. The
+// temporary file, hidden while it is written, goes with the process all the
+// same, as the system removes it when its handle is closed.
+TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
+  createEventAudit();
+  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+      " INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97, 'user', 'PC', 'l' FROM n");
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  StartedRun started = start({"/dumpaudit"});
+  Watchdog watchdog(started, 180s);
+  std::string temporary = waitForDumpData(directory_, "EventAudit.txt", 120s);
+  EXPECT_NE(temporary, "") << "the dump wrote nothing";
+  RunResult shown = runShell("wine attrib '" + temporary + "'");  // its letters, then its name
+  EXPECT_NE(shown.out.substr(0, shown.out.find(":\\") - 1).find('H'), std::string::npos)
+      << "the temporary file is not hidden: " << shown.out;
+  int windowsProcess = windowsProcessIn(directory_);
+  EXPECT_GT(windowsProcess, 0) << "no Kestrune.exe process found";
+  if (windowsProcess > 0) ::kill(windowsProcess, SIGKILL);
+  RunResult result = finish(started);
+  EXPECT_FALSE(watchdog.fired()) << "the run did not end";
+  EXPECT_EQ(result.out, kBanner) << "no success line";
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  // Wine's server closes the process's handles once it has seen it go.
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       leftTemporaries(directory_) != 0 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+  }
   EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
 }

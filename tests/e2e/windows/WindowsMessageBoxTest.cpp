@@ -10,9 +10,10 @@
 
 // Kestrune.exe as a person runs it: at a console, on a desktop that shows
 // its windows. A failure while the module is created waits in a message box
-// until someone answers it. The desktop is an Xvfb server of the test's
-// own; the console is a terminal that `script` gives the run, with standard
-// output sent to a file so that only standard error stays the console.
+// until someone answers it; where no box can be shown, it is written to the
+// console instead. The desktop is an Xvfb server of the test's own; the
+// console is a terminal that `script` gives the run, with standard output
+// sent to a file so that only standard error stays the console.
 namespace {
 
 using namespace std::chrono_literals;
@@ -91,6 +92,10 @@ class WindowsMessageBox : public KestruneTest {
   std::string display_;
 };
 
+// The same console with no display at all, as a scheduled task or a service
+// has none: the runs get no DISPLAY, so Wine can show no box.
+using WindowsWithoutDisplay = KestruneTest;
+
 }  // namespace
 
 TEST_F(WindowsMessageBox, OpenFailureAtTheConsoleWaitsInABoxUntilItIsAnswered) {
@@ -123,4 +128,22 @@ TEST_F(WindowsMessageBox, OpenFailureAtTheConsoleWaitsInABoxUntilItIsAnswered) {
   EXPECT_EQ(boxWindow(), "");
   // What the box showed is not written to the console as well.
   EXPECT_EQ(readFile(path("console.txt")).find("no such table"), std::string::npos);
+}
+
+// MessageBoxW answers 0 where it cannot show the box: the text goes to
+// standard error, which is the console, and the run goes on.
+TEST_F(WindowsWithoutDisplay, OpenFailureAtTheConsoleGoesToStandardErrorWhenNoBoxCanBeShown) {
+  dbo("DROP TABLE System");
+  RunResult ran = runShell(
+      "timeout 120 script -qec " +
+      quoted("wine " + program_.back() + " /stopaudit >" + path("out.txt") + "; echo $? >" + path("status.txt")) +
+      " /dev/null </dev/null >" + path("console.txt") + " 2>&1");
+  EXPECT_EQ(ran.status, 0) << ran.err << readFile(path("console.txt"));
+  EXPECT_EQ(readFile(path("status.txt")), "2\n");
+  EXPECT_EQ(readFile(path("out.txt")), windowsLines(kBanner + kClosedSystemTable));
+  // Wine's console adds terminal controls of its own around what it is given.
+  std::string console = readFile(path("console.txt"));
+  const std::string text = "Kestrune: [SQLite]no such table: dbo.System (1)";
+  EXPECT_NE(console.find(text), std::string::npos) << console;
+  EXPECT_EQ(console.find(text), console.rfind(text)) << console;
 }
