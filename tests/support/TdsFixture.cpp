@@ -120,3 +120,12 @@ void TdsTest::createTdsEventAudit() {
       " AuditDate datetime NOT NULL CONSTRAINT DF_SecAudit_AuditDate DEFAULT (getdate()), EventID int NOT NULL,"
       " WinUser varchar(32) NULL, WinComputer varchar(15) NULL, LogonUser varchar(32) NULL)");
 }
+
+void TdsTest::createCollatedEventAudit() {
+  execute(
+      "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL PRIMARY KEY,"
+      " AuditDate datetime NOT NULL, EventID int NOT NULL,"
+      " WinUser varchar(32) COLLATE Polish_CI_AS NULL,"
+      " WinComputer varchar(15) COLLATE Cyrillic_General_CI_AS NULL,"
+      " LogonUser varchar(32) NULL)");
+}

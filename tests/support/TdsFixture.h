@@ -39,6 +39,10 @@ class TdsTest : public KestruneTest {
   // The audit table as /startaudit makes it.
   void createTdsEventAudit();
 
+  // An audit table whose text columns have three code pages: WinUser
+  // Polish (1250), WinComputer Cyrillic (1251), LogonUser the database's.
+  void createCollatedEventAudit();
+
   // Ends the test connection, so that nothing of the test holds locks.
   void disconnect();
 

@@ -79,12 +79,7 @@ class TdsDumpEncoding : public TdsTest {
   void SetUp() override {
     TdsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    execute(
-        "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL PRIMARY KEY,"
-        " AuditDate datetime NOT NULL, EventID int NOT NULL,"
-        " WinUser varchar(32) COLLATE Polish_CI_AS NULL,"
-        " WinComputer varchar(15) COLLATE Cyrillic_General_CI_AS NULL,"
-        " LogonUser varchar(32) NULL)");
+    createCollatedEventAudit();
     for (int row = 1; row <= 2; ++row) {
       execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser) VALUES"
               " ('2026-12-15 14:30:05', " + std::to_string(row) + ", " + kText + ", " + kText + ", " + kText + ")");

@@ -16,12 +16,7 @@ class WindowsEncoding : public TdsTest {
     TdsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string text = "N'\u20ac \u00fc \u0142 \u015b \u017c \u0416\u0436'";
-    execute(
-        "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL PRIMARY KEY,"
-        " AuditDate datetime NOT NULL, EventID int NOT NULL,"
-        " WinUser varchar(32) COLLATE Polish_CI_AS NULL,"
-        " WinComputer varchar(15) COLLATE Cyrillic_General_CI_AS NULL,"
-        " LogonUser varchar(32) NULL)");
+    createCollatedEventAudit();
     execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser) VALUES"
             " ('2026-12-15 14:30:05', 7, " + text + ", " + text + ", " + text + ")");
   }

@@ -40,19 +40,32 @@ int windowsProcessIn(const std::string& directory) {
 
 }  // namespace
 
-using WindowsInterrupt = KestruneTest;
+// A dump of a million rows over a previous file, long enough to be caught
+// while it writes.
+class WindowsInterrupt : public KestruneTest {
+ protected:
+  void SetUp() override {
+    KestruneTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    createEventAudit();
+    dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+        " INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97, 'user', 'PC', 'l'"
+        " FROM n");
+    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  }
+
+  void signalKestrune(int signal) {
+    int windowsProcess = windowsProcessIn(directory_);
+    EXPECT_GT(windowsProcess, 0) << "no Kestrune.exe process found";
+    if (windowsProcess > 0) ::kill(windowsProcess, signal);
+  }
+};
 
 TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
-  createEventAudit();
-  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
-      " INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97, 'user', 'PC', 'l' FROM n");
-  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
   StartedRun started = start({"/dumpaudit"});
   Watchdog watchdog(started, 180s);
   EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt", 120s), "") << "the dump wrote nothing";
-  int windowsProcess = windowsProcessIn(directory_);
-  EXPECT_GT(windowsProcess, 0) << "no Kestrune.exe process found";
-  if (windowsProcess > 0) ::kill(windowsProcess, SIGINT);
+  signalKestrune(SIGINT);
   RunResult result = finish(started);
   EXPECT_FALSE(watchdog.fired()) << "the run did not end";
   EXPECT_EQ(result.out, kBanner) << "no success line";
@@ -64,10 +77,6 @@ TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
 // temporary file, hidden while it is written, goes with the process all the
 // same, as the system removes it when its handle is closed.
 TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
-  createEventAudit();
-  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
-      " INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97, 'user', 'PC', 'l' FROM n");
-  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
   StartedRun started = start({"/dumpaudit"});
   Watchdog watchdog(started, 180s);
   std::string temporary = waitForDumpData(directory_, "EventAudit.txt", 120s);
@@ -75,9 +84,7 @@ TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
   RunResult shown = runShell("wine attrib '" + temporary + "'");  // its letters, then its name
   EXPECT_NE(shown.out.substr(0, shown.out.find(":\\") - 1).find('H'), std::string::npos)
       << "the temporary file is not hidden: " << shown.out;
-  int windowsProcess = windowsProcessIn(directory_);
-  EXPECT_GT(windowsProcess, 0) << "no Kestrune.exe process found";
-  if (windowsProcess > 0) ::kill(windowsProcess, SIGKILL);
+  signalKestrune(SIGKILL);
   RunResult result = finish(started);
   EXPECT_FALSE(watchdog.fired()) << "the run did not end";
   EXPECT_EQ(result.out, kBanner) << "no success line";
