@@ -34,6 +34,7 @@ std::atomic<int> interruption{0};
 std::atomic<int> deferrals{0};
 pthread_t watcher;
 std::atomic<bool> watching{false};
+std::atomic<bool> started{false};  // by the watching thread, once it runs
 char registeredPath[PATH_MAX + 1];
 std::atomic<bool> armed{false};
 
@@ -81,6 +82,8 @@ int nextSignal(const timespec* limit) noexcept {
 }
 
 void* watch(void*) {
+  started = true;
+  started.notify_one();
   int signal = nextSignal(nullptr);
   interruption = signal;
   auto start = std::chrono::steady_clock::now();
@@ -132,6 +135,9 @@ void unwindOnInterruption() {
   }
   ::pthread_detach(watcher);
   watching = true;
+  // Until the thread runs: a run whose first statement fails would end
+  // while the thread is still being set up, which the leak checker reports.
+  started.wait(false);
 }
 
 bool interrupted() noexcept { return interruption != 0; }
