@@ -1,5 +1,6 @@
 #include "support/Expected.h"
 #include "support/KestruneFixture.h"
+#include "support/WineTexts.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -11,14 +12,6 @@
 // machine's unixODBC and so reaches the same throwaway data source.
 namespace {
 
-std::string windowsLines(std::string text) {
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines.push_back('\r');
-    lines.push_back(c);
-  }
-  return lines;
-}
 
 const std::string kHeader = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
 

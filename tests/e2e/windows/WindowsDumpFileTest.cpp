@@ -1,5 +1,6 @@
 #include "support/Expected.h"
 #include "support/KestruneFixture.h"
+#include "support/WineTexts.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +19,6 @@ using namespace std::chrono_literals;
 const std::string kHeader = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
 const std::string kDump = kHeader + "1\t1/2/2026\t3\tWinU\tPC-15\t\r\n";
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 class WindowsDumpFile : public KestruneTest {
  protected:
@@ -36,15 +36,10 @@ class WindowsDumpFile : public KestruneTest {
     return count;
   }
 
-  // The letters of the file's attributes, as Windows' attrib shows them
-  // ("A" for a plain file, "AH" for a hidden one).
+  // The letters of the file's attributes ("A" for a plain file, "AH" for a
+  // hidden one).
   std::string attributes(const std::string& name) {
-    RunResult shown = runShell("wine attrib " + quoted(name));
-    std::string letters;
-    for (char c : shown.out.substr(0, shown.out.find(":\\") - 1)) {
-      if (c != ' ') letters.push_back(c);
-    }
-    return letters;
+    return attributeLetters(runShell("wine attrib " + shellWord(name)).out);
   }
 
   void createAudit() {
@@ -64,7 +59,7 @@ class WindowsDumpFile : public KestruneTest {
     const char* program = std::getenv("KESTRUNE_TEST_HOLD_FILE");
     if (program == nullptr || *program == '\0') return "KESTRUNE_TEST_HOLD_FILE is not set";
     holding_ = true;
-    runShell("wine " + quoted(program) + " " + quoted(file) + " " + sharing + " release >held.txt 2>&1 </dev/null &");
+    runShell("wine " + shellWord(program) + " " + shellWord(file) + " " + sharing + " release >held.txt 2>&1 </dev/null &");
     return holderSaid("held");
   }
 

@@ -1,6 +1,7 @@
 #include "support/Expected.h"
 #include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
+#include "support/WineTexts.h"
 
 #include <chrono>
 #include <csignal>
@@ -81,8 +82,8 @@ TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
   Watchdog watchdog(started, 180s);
   std::string temporary = waitForDumpData(directory_, "EventAudit.txt", 120s);
   EXPECT_NE(temporary, "") << "the dump wrote nothing";
-  RunResult shown = runShell("wine attrib '" + temporary + "'");  // its letters, then its name
-  EXPECT_NE(shown.out.substr(0, shown.out.find(":\\") - 1).find('H'), std::string::npos)
+  RunResult shown = runShell("wine attrib " + shellWord(temporary));
+  EXPECT_NE(attributeLetters(shown.out).find('H'), std::string::npos)
       << "the temporary file is not hidden: " << shown.out;
   signalKestrune(SIGKILL);
   RunResult result = finish(started);

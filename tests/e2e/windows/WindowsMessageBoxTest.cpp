@@ -1,5 +1,6 @@
 #include "support/Expected.h"
 #include "support/KestruneFixture.h"
+#include "support/WineTexts.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,21 +19,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string windowsLines(const std::string& text) {
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines.push_back('\r');
-    lines.push_back(c);
+
+// A console run of /stopaudit, given a terminal of its own by `script`,
+// ended by `timeout` should it not end by itself; its standard output and
+// status go to out.txt and status.txt, the console to console.txt.
+class AtAConsole : public KestruneTest {
+ protected:
+  std::string stopAuditAtAConsole() {
+    return "timeout 120 script -qec " +
+           shellWord("wine " + program_.back() + " /stopaudit >" + path("out.txt") + "; echo $? >" +
+                  path("status.txt")) +
+           " /dev/null </dev/null >" + path("console.txt") + " 2>&1";
   }
-  return lines;
-}
+};
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-class WindowsMessageBox : public KestruneTest {
+class WindowsMessageBox : public AtAConsole {
  protected:
   void SetUp() override {
-    KestruneTest::SetUp();
+    AtAConsole::SetUp();
     keepLineBreaks_ = true;
     startDisplay();
   }
@@ -42,7 +46,7 @@ class WindowsMessageBox : public KestruneTest {
       ::kill(xvfb_, SIGTERM);
       ::waitpid(xvfb_, nullptr, 0);
     }
-    KestruneTest::TearDown();
+    AtAConsole::TearDown();
   }
 
   // Xvfb picks a free display and writes its number to the pipe it is given.
@@ -94,17 +98,14 @@ class WindowsMessageBox : public KestruneTest {
 
 // The same console with no display at all, as a scheduled task or a service
 // has none: the runs get no DISPLAY, so Wine can show no box.
-using WindowsWithoutDisplay = KestruneTest;
+using WindowsWithoutDisplay = AtAConsole;
 
 }  // namespace
 
 TEST_F(WindowsMessageBox, OpenFailureAtTheConsoleWaitsInABoxUntilItIsAnswered) {
   dbo("DROP TABLE System");
   // In the background, ended by `timeout` should nothing answer the box.
-  RunResult started = onDisplay(
-      "timeout 120 script -qec " +
-      quoted("wine " + program_.back() + " /stopaudit >" + path("out.txt") + "; echo $? >" + path("status.txt")) +
-      " /dev/null </dev/null >" + path("console.txt") + " 2>&1 &");
+  RunResult started = onDisplay(stopAuditAtAConsole() + " &");
   ASSERT_EQ(started.status, 0) << started.err;
 
   RunResult found = onDisplay("timeout 60 xdotool search --sync --name '^Kestrune$'");
@@ -112,7 +113,7 @@ TEST_F(WindowsMessageBox, OpenFailureAtTheConsoleWaitsInABoxUntilItIsAnswered) {
                              << readFile(path("console.txt"));
   std::string window = found.out.substr(0, found.out.find('\n'));
 
-  RunResult text = onDisplay("wine " + quoted(KESTRUNE_WINDOWS_MESSAGE_BOX_TEXT) + " Kestrune");
+  RunResult text = onDisplay("wine " + shellWord(KESTRUNE_WINDOWS_MESSAGE_BOX_TEXT) + " Kestrune");
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "[SQLite]no such table: dbo.System (1)");
   // The run waits for the answer: the banner is out, nothing after it.
@@ -134,10 +135,7 @@ TEST_F(WindowsMessageBox, OpenFailureAtTheConsoleWaitsInABoxUntilItIsAnswered) {
 // standard error, which is the console, and the run goes on.
 TEST_F(WindowsWithoutDisplay, OpenFailureAtTheConsoleGoesToStandardErrorWhenNoBoxCanBeShown) {
   dbo("DROP TABLE System");
-  RunResult ran = runShell(
-      "timeout 120 script -qec " +
-      quoted("wine " + program_.back() + " /stopaudit >" + path("out.txt") + "; echo $? >" + path("status.txt")) +
-      " /dev/null </dev/null >" + path("console.txt") + " 2>&1");
+  RunResult ran = runShell(stopAuditAtAConsole());
   EXPECT_EQ(ran.status, 0) << ran.err << readFile(path("console.txt"));
   EXPECT_EQ(readFile(path("status.txt")), "2\n");
   EXPECT_EQ(readFile(path("out.txt")), windowsLines(kBanner + kClosedSystemTable));
