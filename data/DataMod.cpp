@@ -52,8 +52,6 @@ TfrmDataMod::TfrmDataMod(std::string applicationTitle)
 void TfrmDataMod::createReportingFailures() {
   try {
     DataModuleCreate();
-  } catch (const sys::Interrupted&) {
-    throw;  // not a failure to show: the run ends by the interruption
   } catch (const base::Failure& failure) {
     sys::showException(applicationTitle_, failure.message());
   }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "base/Failure.h"
-
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace sys {
@@ -43,9 +42,10 @@ void watchInterruptions(CancelWork cancel);
 void unwindOnInterruption();
 
 // Raised by stopIfInterrupted, so that the run unwinds to endIfInterrupted.
-class Interrupted : public base::Failure {
+// No failure: nothing reports it, and what catches failures lets it pass.
+class Interrupted : public std::exception {
  public:
-  Interrupted() : Failure("Interrupted") {}
+  const char* what() const noexcept override { return "interrupted"; }
 };
 
 bool interrupted() noexcept;

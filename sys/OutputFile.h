@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,20 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // An interruption stops the writing at the next flush (sys::Interrupted).
+  // Room for `bytes` more at the end of the data, to be filled in place;
+  // wrote() then says where what was put there ends. What is already in
+  // the buffer is written out first when it leaves less room. An
+  // interruption stops the writing at the next flush (sys::Interrupted).
+  char* room(std::size_t bytes) {
+    if (bytes > buffer_.size() - used_) makeRoom(bytes);
+    return buffer_.data() + used_;
+  }
+  void wrote(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
   void write(std::string_view text) {
-    if (buffer_.size() + text.size() > kBufferSize) flush();
-    buffer_.append(text);
+    char* out = room(text.size());
+    std::memcpy(out, text.data(), text.size());
+    wrote(out + text.size());
   }
 
   // Writes out the rest, makes the data durable and puts the file in place;
@@ -45,6 +56,11 @@ class OutputFile {
   // How the data reaches the target.
   enum class Way { Direct, Replace, CopyOver };
 
+  void makeRoom(std::size_t bytes) {
+    flush();
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
+  }
+  // Writes out the buffer's data and empties it.
   void flush();
   void abandon() noexcept;
   void openReplacement(bool exists);
@@ -60,7 +76,8 @@ class OutputFile {
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;        // what the data is written to
   std::intptr_t targetHandle_ = kNoHandle;  // CopyOver: the target itself
-  std::string buffer_;
+  std::string buffer_ = std::string(kBufferSize, '\0');
+  std::size_t used_ = 0;  // bytes of the buffer that hold data
 };
 
 }  // namespace sys

@@ -1,6 +1,7 @@
 #include "sys/Console.h"
 
 #include "sys/IoError.h"
+#include "sys/posix/WriteAll.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,22 +10,6 @@
 #include <unistd.h>
 
 namespace sys {
-namespace {
-
-// Writes all of `text`; returns 0 or the error number of the failed write.
-int writeAll(int fd, std::string_view text) noexcept {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-}  // namespace
 
 void prepareStandardStreams() noexcept {
   // A reader that went away makes a write fail, to be reported like any

@@ -1,8 +1,6 @@
-#include "sys/Interruption.h"
+#include "sys/InterruptionState.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -12,33 +10,18 @@
 namespace sys {
 namespace {
 
-using namespace std::chrono_literals;
+using namespace interruption_state;
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The main thread gets this long to stop by itself before its calls are
-// cancelled: a cancel from another thread is what drivers handle worst.
-constexpr auto kGrace = 200ms;
-// How often the cancel is repeated, so that a statement that had not yet
-// reached the server at the first one is stopped too.
-constexpr auto kSlice = 100ms;
-// How long the run may take to end after an interruption.
-constexpr auto kBound = 5s;
-
 // Read by the signal handler, so lock-free atomics and data written before
-// the flag that guards it; all trivially destructible, so that a signal that
-// comes while the process exits finds them intact.
+// the flag that guards it.
 sigset_t taken;  // the interruptions the process takes: those not ignored at its start
-CancelWork cancelWork = nullptr;
-std::atomic<int> interruption{0};
-std::atomic<int> deferrals{0};
 pthread_t watcher;
 std::atomic<bool> watching{false};
 std::atomic<bool> started{false};  // by the watching thread, once it runs
 char registeredPath[PATH_MAX + 1];
 std::atomic<bool> armed{false};
-
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void removeRegistered() noexcept {
   if (armed.exchange(false)) ::unlink(registeredPath);
@@ -64,8 +47,7 @@ extern "C" void onInterruption(int signal) {
   if (watching) {
     ::pthread_kill(watcher, signal);
   } else if (deferrals > 0) {
-    int none = 0;
-    interruption.compare_exchange_strong(none, signal);
+    noteInterruption(signal);
   } else {
     removeRegistered();
     endBy(signal);
@@ -81,27 +63,28 @@ int nextSignal(const timespec* limit) noexcept {
   }
 }
 
+// The signal that ends the run: the first, or a later one that came while
+// the run unwound.
+std::atomic<int> ending{0};
+
+bool waitForAnotherSignal(std::chrono::milliseconds slice) {
+  timespec limit{0, std::chrono::nanoseconds(slice).count()};
+  if (int next = nextSignal(&limit)) {
+    ending = next;
+    return true;
+  }
+  return false;
+}
+
 void* watch(void*) {
   started = true;
   started.notify_one();
   int signal = nextSignal(nullptr);
+  ending = signal;
   interruption = signal;
-  auto start = std::chrono::steady_clock::now();
-  bool again = false;
-  for (;;) {
-    timespec slice{0, std::chrono::nanoseconds(kSlice).count()};
-    if (int next = nextSignal(&slice)) {
-      signal = next;
-      again = true;
-    }
-    if (deferrals > 0) continue;
-    if (again) break;
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed >= kBound) break;
-    if (elapsed >= kGrace && cancelWork) cancelWork();
-  }
+  superviseUnwinding(waitForAnotherSignal);
   removeRegistered();
-  endBy(signal);
+  endBy(ending);
 }
 
 }  // namespace
@@ -140,22 +123,12 @@ void unwindOnInterruption() {
   started.wait(false);
 }
 
-bool interrupted() noexcept { return interruption != 0; }
-
-void stopIfInterrupted() {
-  if (interrupted()) throw Interrupted();
-}
-
 void endIfInterrupted() noexcept {
   if (int signal = interruption) {
     removeRegistered();
     endBy(signal);
   }
 }
-
-InterruptionsDeferred::InterruptionsDeferred() noexcept { ++deferrals; }
-
-InterruptionsDeferred::~InterruptionsDeferred() { --deferrals; }
 
 void removeOnInterrupt(const std::string& path, std::intptr_t) {
   armed = false;

@@ -2,6 +2,7 @@
 
 #include "sys/Interruption.h"
 #include "sys/IoError.h"
+#include "sys/posix/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -143,16 +144,6 @@ std::string temporaryDirectory() {
   return directory != nullptr && *directory != '\0' ? directory : P_tmpdir;
 }
 
-ssize_t retried(ssize_t (*call)(int, void*, std::size_t, off_t), int fd, void* data, std::size_t size,
-                off_t offset) {
-  for (;;) {
-    ssize_t n = call(fd, data, size, offset);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
-ssize_t writeAt(int fd, void* data, std::size_t size, off_t offset) { return ::pwrite(fd, data, size, offset); }
-
 void syncDirectory(const std::string& directory) noexcept {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -168,7 +159,6 @@ OutputFile::OutputFile(std::string path) : target_(followLinks(std::move(path)))
   // process.
   static const bool sizeLimitFailsTheWrite = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)sizeLimitFailsTheWrite;
-  buffer_.reserve(kBufferSize);
   struct stat existing {};
   bool exists = ::stat(target_.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) failCreate(errno);
@@ -261,16 +251,8 @@ void OutputFile::openCopyOver(int besideError) {
 
 void OutputFile::flush() {
   stopIfInterrupted();
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd(), rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ioFailure(errno);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  buffer_.clear();
+  if (int error = writeAll(fd(), {buffer_.data(), used_})) throw ioFailure(error);
+  used_ = 0;
 }
 
 void OutputFile::commit() {
@@ -326,19 +308,14 @@ void OutputFile::copyOver() {
   if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
     throw ioFailure(errno);
   }
-  buffer_.resize(kBufferSize);
   for (off_t done = 0; done < data.st_size;) {
-    ssize_t n = retried(::pread, source, buffer_.data(), buffer_.size(), done);
+    ssize_t n;
+    do n = ::pread(source, buffer_.data(), buffer_.size(), done);
+    while (n < 0 && errno == EINTR);
     if (n <= 0) throw ioFailure(n < 0 ? errno : EIO);
-    for (ssize_t written = 0; written < n;) {
-      ssize_t m = retried(writeAt, target, buffer_.data() + written, static_cast<std::size_t>(n - written),
-                          done + written);
-      if (m < 0) throw ioFailure(errno);
-      written += m;
-    }
+    if (int error = writeAllAt(target, {buffer_.data(), static_cast<std::size_t>(n)}, done)) throw ioFailure(error);
     done += n;
   }
-  buffer_.clear();
   if (::ftruncate(target, data.st_size) != 0 || ::fsync(target) != 0) throw ioFailure(errno);
   handle_ = kNoHandle;
   targetHandle_ = kNoHandle;

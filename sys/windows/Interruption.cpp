@@ -1,22 +1,13 @@
-#include "sys/Interruption.h"
+#include "sys/InterruptionState.h"
 
 #include "sys/windows/Wide.h"
-
-#include <atomic>
 
 namespace sys {
 namespace {
 
-// As on POSIX: a moment for the main thread to stop by itself, a cancel
-// repeated every slice after it, a bound on the whole.
-constexpr DWORD kGraceMs = 200;
-constexpr DWORD kSliceMs = 100;
-constexpr DWORD kBoundMs = 5000;
+using namespace interruption_state;
 
-CancelWork cancelWork = nullptr;
 std::atomic<bool> unwinding{false};  // the main thread is to unwind before the end
-std::atomic<DWORD> interruption{0};  // the console event and 1, 0 for none
-std::atomic<int> deferrals{0};
 HANDLE unwound = nullptr;  // set by the main thread once it has unwound
 
 // Set before the handler may look at them: the name first, then armed.
@@ -36,25 +27,25 @@ void removeRegistered() {
   }
 }
 
+bool waitForUnwound(std::chrono::milliseconds slice) {
+  return WaitForSingleObject(unwound, static_cast<DWORD>(slice.count())) == WAIT_OBJECT_0;
+}
+
+// A later event than the first ends the run as soon as no deferral holds it.
+bool endAtOnce(std::chrono::milliseconds slice) {
+  Sleep(static_cast<DWORD>(slice.count()));
+  return true;
+}
+
 // Runs on a thread of its own, one for each event. FALSE hands the event on
 // to the default handler, which ends the process.
 BOOL WINAPI onControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  DWORD none = 0;
-  bool first = interruption.compare_exchange_strong(none, event + 1);
+  bool first = noteInterruption(static_cast<int>(event) + 1);
   if (!unwinding) {
-    while (deferrals > 0) Sleep(kSliceMs);
-    removeRegistered();
-    return FALSE;
-  }
-  DWORD start = GetTickCount();
-  for (;;) {
-    bool done = WaitForSingleObject(unwound, kSliceMs) == WAIT_OBJECT_0;
-    if (deferrals > 0) continue;
-    if (done || !first) break;
-    DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= kBoundMs) break;
-    if (elapsed >= kGraceMs && cancelWork) cancelWork();
+    while (deferrals > 0) Sleep(static_cast<DWORD>(kSlice.count()));
+  } else {
+    superviseUnwinding(first ? waitForUnwound : endAtOnce);
   }
   removeRegistered();
   return FALSE;
@@ -72,24 +63,14 @@ void watchInterruptions(CancelWork cancel) {
 // does on POSIX.
 void unwindOnInterruption() { unwinding = true; }
 
-bool interrupted() noexcept { return interruption != 0; }
-
-void stopIfInterrupted() {
-  if (interrupted()) throw Interrupted();
-}
-
 void endIfInterrupted() noexcept {
   if (!interrupted()) return;
   // The handler's thread hands the event on, and the process ends as it
   // would have without a handler.
   SetEvent(unwound);
-  Sleep(kBoundMs);
+  Sleep(static_cast<DWORD>(std::chrono::milliseconds(kBound).count()));
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
-
-InterruptionsDeferred::InterruptionsDeferred() noexcept { ++deferrals; }
-
-InterruptionsDeferred::~InterruptionsDeferred() { --deferrals; }
 
 void removeOnInterrupt(const std::string& path, std::intptr_t handle) {
   armed = false;

@@ -122,7 +122,6 @@ DWORD attributesOf(HANDLE file) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
-  buffer_.reserve(kBufferSize);
   std::wstring given = widened(target_);
   std::wstring full = fullPathOf(given);
   DWORD noFullPath = full.empty() ? GetLastError() : ERROR_SUCCESS;
@@ -191,13 +190,13 @@ void OutputFile::openReplacement(bool) {
 
 void OutputFile::flush() {
   stopIfInterrupted();
-  std::string_view rest = buffer_;
+  std::string_view rest(buffer_.data(), used_);
   while (!rest.empty()) {
     DWORD written = 0;
     if (!WriteFile(asHandle(handle_), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) fail();
     rest.remove_prefix(written);
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 // An existing target is replaced with ReplaceFileW, which keeps the replaced
