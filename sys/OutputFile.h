@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,29 +53,15 @@ class OutputFile {
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // How the data reaches the target.
-  enum class Way { Direct, Replace, CopyOver };
+  // How the data reaches the target, each system's own: it takes the
+  // buffer's data as it is written out, and puts the file in place.
+  class Writer;
 
-  void makeRoom(std::size_t bytes) {
-    flush();
-    if (buffer_.size() < bytes) buffer_.resize(bytes);
-  }
+  void makeRoom(std::size_t bytes);
   // Writes out the buffer's data and empties it.
   void flush();
-  void abandon() noexcept;
-  void openReplacement(bool exists);
-  void openCopyOver(int besideError);
-  void nameReplacement();
-  void copyOver();
-  int fd() const { return static_cast<int>(handle_); }
 
-  std::string target_;     // the name the file ends up with
-  Way way_ = Way::Direct;
-  std::string temporary_;  // the temporary file's name, once it has one
-  // Descriptors on POSIX, HANDLEs on Windows.
-  static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;        // what the data is written to
-  std::intptr_t targetHandle_ = kNoHandle;  // CopyOver: the target itself
+  std::unique_ptr<Writer> writer_;
   std::string buffer_ = std::string(kBufferSize, '\0');
   std::size_t used_ = 0;  // bytes of the buffer that hold data
 };

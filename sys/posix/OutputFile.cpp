@@ -153,7 +153,51 @@ void syncDirectory(const std::string& directory) noexcept {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : target_(followLinks(std::move(path))) {
+class OutputFile::Writer {
+ public:
+  explicit Writer(std::string path);
+  ~Writer() { abandon(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void write(std::string_view data);
+  // Makes the data durable and puts the file in place.
+  void commit();
+
+ private:
+  // How the data reaches the target.
+  enum class Way { Direct, Replace, CopyOver };
+
+  void abandon() noexcept;
+  void openReplacement(bool exists);
+  void openCopyOver(int besideError);
+  void nameReplacement();
+  void copyOver();
+
+  std::string target_;     // the name the file ends up with
+  Way way_ = Way::Direct;
+  std::string temporary_;  // the temporary file's name, once it has one
+  static constexpr int kNone = -1;
+  int fd_ = kNone;        // what the data is written to
+  int targetFd_ = kNone;  // CopyOver: the target itself
+};
+
+OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::flush() {
+  stopIfInterrupted();
+  writer_->write({buffer_.data(), used_});
+  used_ = 0;
+}
+
+void OutputFile::commit() {
+  flush();
+  writer_->commit();
+}
+
+OutputFile::Writer::Writer(std::string path) : target_(followLinks(std::move(path))) {
   // A file grown past the size limit (ulimit -f) fails its write with
   // EFBIG, reported and cleaned up like a full disk, instead of ending the
   // process.
@@ -164,12 +208,12 @@ OutputFile::OutputFile(std::string path) : target_(followLinks(std::move(path)))
   if (!exists && errno != ENOENT) failCreate(errno);
   if (exists && S_ISDIR(existing.st_mode)) failCreate(EISDIR);
   if (int stream = exists ? standardStreamOf(existing) : -1; stream >= 0) {
-    handle_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
-    if (handle_ == kNoHandle) failCreate(errno);
+    fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    if (fd_ == kNone) failCreate(errno);
     return;
   }
   if (exists && !S_ISREG(existing.st_mode)) {
-    handle_ = openDirect(target_, O_TRUNC);
+    fd_ = openDirect(target_, O_TRUNC);
     return;
   }
   // Refuse what plain writing would refuse: a file we may not write.
@@ -180,22 +224,20 @@ OutputFile::OutputFile(std::string path) : target_(followLinks(std::move(path)))
   if (way_ != Way::Replace) return;
   if (exists) {
     // Keep the replaced file's permissions and, where allowed, its owner.
-    ::fchmod(fd(), existing.st_mode & 07777);
-    if (::fchown(fd(), existing.st_uid, existing.st_gid) != 0) {
+    ::fchmod(fd_, existing.st_mode & 07777);
+    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
       // Only a privileged user may give a file away; the mode is what matters.
     }
   } else {
-    ::fchmod(fd(), defaultMode());
+    ::fchmod(fd_, defaultMode());
   }
 }
-
-OutputFile::~OutputFile() { abandon(); }
 
 // The temporary file beside the target: unnamed, named by commit() through
 // /proc; where the filesystem has no unnamed files, or /proc is missing, a
 // hidden named one, which an interruption removes but a kill -9 or a power
 // cut leaves behind.
-void OutputFile::openReplacement(bool exists) {
+void OutputFile::Writer::openReplacement(bool exists) {
   int fd = openUnnamed(directoryOf(target_), O_WRONLY);
   if (fd >= 0 && ::access(procPath(fd).c_str(), F_OK) != 0) {
     ::close(fd);
@@ -219,13 +261,13 @@ void OutputFile::openReplacement(bool exists) {
     }
     failCreate(error);
   }
-  handle_ = fd;
+  fd_ = fd;
   way_ = Way::Replace;
 }
 
 // The data is made in full in the temporary directory, and copied over the
 // target's content only on commit().
-void OutputFile::openCopyOver(int besideError) {
+void OutputFile::Writer::openCopyOver(int besideError) {
   int target = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (target < 0) failCreate(errno);
   struct stat opened {};
@@ -244,29 +286,26 @@ void OutputFile::openCopyOver(int besideError) {
     ::close(target);
     failCreate(besideError);
   }
-  handle_ = fd;
-  targetHandle_ = target;
+  fd_ = fd;
+  targetFd_ = target;
   way_ = Way::CopyOver;
 }
 
-void OutputFile::flush() {
-  stopIfInterrupted();
-  if (int error = writeAll(fd(), {buffer_.data(), used_})) throw ioFailure(error);
-  used_ = 0;
+void OutputFile::Writer::write(std::string_view data) {
+  if (int error = writeAll(fd_, data)) throw ioFailure(error);
 }
 
-void OutputFile::commit() {
-  flush();
+void OutputFile::Writer::commit() {
   if (way_ == Way::CopyOver) {
     copyOver();
     return;
   }
   if (way_ == Way::Replace) {
-    if (::fsync(fd()) != 0) throw ioFailure(errno);
+    if (::fsync(fd_) != 0) throw ioFailure(errno);
     if (temporary_.empty()) nameReplacement();
   }
-  int file = fd();
-  handle_ = kNoHandle;
+  int file = fd_;
+  fd_ = kNone;
   if (::close(file) != 0) {
     int error = errno;
     abandon();
@@ -284,13 +323,13 @@ void OutputFile::commit() {
 }
 
 // A hidden name for the complete file, to be renamed over the target.
-void OutputFile::nameReplacement() {
-  std::string source = procPath(fd());
+void OutputFile::Writer::nameReplacement() {
+  std::string source = procPath(fd_);
   for (int tries = 0;; ++tries) {
     std::string name = hiddenName(target_, randomSuffix());
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary_ = std::move(name);
-      removeOnInterrupt(temporary_, handle_);
+      removeOnInterrupt(temporary_, fd_);
       return;
     }
     if (errno != EEXIST || tries == 100) failCreate(errno);
@@ -300,33 +339,34 @@ void OutputFile::nameReplacement() {
 // Room for all of the data is taken first, so that a full disk or quota
 // fails before the first old byte is overwritten; from then on an
 // interruption waits for the copy to end.
-void OutputFile::copyOver() {
+void OutputFile::Writer::copyOver() {
   InterruptionsDeferred deferred;
-  int source = fd(), target = static_cast<int>(targetHandle_);
+  int source = fd_, target = targetFd_;
   struct stat data {};
   if (::fstat(source, &data) != 0) throw ioFailure(errno);
   if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
     throw ioFailure(errno);
   }
+  std::string chunk(kBufferSize, '\0');
   for (off_t done = 0; done < data.st_size;) {
     ssize_t n;
-    do n = ::pread(source, buffer_.data(), buffer_.size(), done);
+    do n = ::pread(source, chunk.data(), chunk.size(), done);
     while (n < 0 && errno == EINTR);
     if (n <= 0) throw ioFailure(n < 0 ? errno : EIO);
-    if (int error = writeAllAt(target, {buffer_.data(), static_cast<std::size_t>(n)}, done)) throw ioFailure(error);
+    if (int error = writeAllAt(target, {chunk.data(), static_cast<std::size_t>(n)}, done)) throw ioFailure(error);
     done += n;
   }
   if (::ftruncate(target, data.st_size) != 0 || ::fsync(target) != 0) throw ioFailure(errno);
-  handle_ = kNoHandle;
-  targetHandle_ = kNoHandle;
+  fd_ = kNone;
+  targetFd_ = kNone;
   ::close(source);
   if (::close(target) != 0) throw ioFailure(errno);
 }
 
-void OutputFile::abandon() noexcept {
-  for (std::intptr_t* handle : {&handle_, &targetHandle_}) {
-    if (*handle != kNoHandle) ::close(static_cast<int>(*handle));
-    *handle = kNoHandle;
+void OutputFile::Writer::abandon() noexcept {
+  for (int* fd : {&fd_, &targetFd_}) {
+    if (*fd != kNone) ::close(*fd);
+    *fd = kNone;
   }
   if (!temporary_.empty()) {
     keepOnInterrupt();

@@ -9,8 +9,6 @@
 namespace sys {
 namespace {
 
-HANDLE asHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
 [[noreturn]] void fail(IoOperation operation = IoOperation::Other) {
   throw ioFailure(static_cast<int>(GetLastError()), operation);
 }
@@ -121,7 +119,46 @@ DWORD attributesOf(HANDLE file) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
+class OutputFile::Writer {
+ public:
+  explicit Writer(std::string path);
+  ~Writer() { abandon(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void write(std::string_view data);
+  // Makes the data durable and puts the file in place.
+  void commit();
+
+ private:
+  // How the data reaches the target.
+  enum class Way { Direct, Replace };
+
+  void abandon() noexcept;
+  void openReplacement();
+
+  std::string target_;     // the name the file ends up with
+  Way way_ = Way::Direct;
+  std::string temporary_;  // the temporary file's name, once it has one
+  HANDLE handle_ = INVALID_HANDLE_VALUE;  // what the data is written to
+};
+
+OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::flush() {
+  stopIfInterrupted();
+  writer_->write({buffer_.data(), used_});
+  used_ = 0;
+}
+
+void OutputFile::commit() {
+  flush();
+  writer_->commit();
+}
+
+OutputFile::Writer::Writer(std::string path) : target_(std::move(path)) {
   std::wstring given = widened(target_);
   std::wstring full = fullPathOf(given);
   DWORD noFullPath = full.empty() ? GetLastError() : ERROR_SUCCESS;
@@ -143,7 +180,7 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) failCreate(error);
   } else if (GetFileType(existing) != FILE_TYPE_DISK) {
-    handle_ = reinterpret_cast<std::intptr_t>(existing);
+    handle_ = existing;
     return;
   } else {
     CloseHandle(existing);
@@ -166,15 +203,13 @@ OutputFile::OutputFile(std::string path) : target_(std::move(path)) {
   }
   target_ = narrowed(withinLimits(full));
   temporary_ = narrowed(withinLimits(temporaryName(directory, base, longest)));
-  openReplacement(exists);
+  openReplacement();
 }
-
-OutputFile::~OutputFile() { abandon(); }
 
 // The temporary file, hidden, with DELETE access so that it can be removed
 // through its handle, and removed by the system should the process end
 // before commit().
-void OutputFile::openReplacement(bool) {
+void OutputFile::Writer::openReplacement() {
   HANDLE file = CreateFileW(widened(temporary_).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
                             FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -182,30 +217,26 @@ void OutputFile::openReplacement(bool) {
     temporary_.clear();
     failCreate(error);
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  handle_ = file;
   way_ = Way::Replace;
   removeWhenClosed(file);
-  removeOnInterrupt(temporary_, handle_);
+  removeOnInterrupt(temporary_, reinterpret_cast<std::intptr_t>(handle_));
 }
 
-void OutputFile::flush() {
-  stopIfInterrupted();
-  std::string_view rest(buffer_.data(), used_);
-  while (!rest.empty()) {
+void OutputFile::Writer::write(std::string_view data) {
+  while (!data.empty()) {
     DWORD written = 0;
-    if (!WriteFile(asHandle(handle_), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) fail();
-    rest.remove_prefix(written);
+    if (!WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) fail();
+    data.remove_prefix(written);
   }
-  used_ = 0;
 }
 
 // An existing target is replaced with ReplaceFileW, which keeps the replaced
 // file's attributes, security and identity (its creation time, its object
 // id); a new name is given with MoveFileExW. Either way the file first takes
 // the attributes it is to have, which ReplaceFileW under Wine does not give.
-void OutputFile::commit() {
-  flush();
-  HANDLE file = asHandle(handle_);
+void OutputFile::Writer::commit() {
+  HANDLE file = handle_;
   bool replacing = false;
   std::wstring target = widened(target_), temporary = widened(temporary_);
   if (way_ == Way::Replace) {
@@ -215,7 +246,7 @@ void OutputFile::commit() {
     giveAttributes(file, replacing ? replaced : attributesOf(file) & ~FILE_ATTRIBUTE_HIDDEN);
     keepWhenClosed(file);
   }
-  handle_ = kNoHandle;
+  handle_ = INVALID_HANDLE_VALUE;
   if (way_ == Way::Replace) closedOnInterrupt();
   if (!CloseHandle(file)) {
     DWORD error = GetLastError();
@@ -247,10 +278,10 @@ void OutputFile::commit() {
   temporary_.clear();
 }
 
-void OutputFile::abandon() noexcept {
+void OutputFile::Writer::abandon() noexcept {
   if (!temporary_.empty()) keepOnInterrupt();
-  if (handle_ != kNoHandle) CloseHandle(asHandle(handle_));
-  handle_ = kNoHandle;
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
   if (!temporary_.empty()) DeleteFileW(widened(temporary_).c_str());
   temporary_.clear();
 }
