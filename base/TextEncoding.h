@@ -18,6 +18,9 @@ bool isUtf8Name(std::string_view name);
 // becomes U+FFFD.
 std::u16string utf16FromUtf8(std::string_view text);
 
+// UTF-8 from UTF-16. An unpaired surrogate becomes U+FFFD.
+std::string utf8FromUtf16(std::u16string_view text);
+
 // What each byte of a single-byte code page stands for; kNoCharacter for a
 // byte the code page leaves undefined.
 using CodePage = std::array<char16_t, 256>;

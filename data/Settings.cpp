@@ -112,7 +112,7 @@ Settings loadSettings(std::vector<std::string>& warnings) {
     if (fromFile.DatabasePassword && file->readableByOthers) {
       warnings.push_back("settings file " + path +
                          " holds a password but can be read by others; it is not used "
-                         "(make it readable by its owner only: chmod 600 " + path + ")");
+                         "(make it readable by its owner only: " + sys::howToMakePrivate(path) + ")");
       break;
     }
     warnings.insert(warnings.end(), fileWarnings.begin(), fileWarnings.end());

@@ -13,8 +13,17 @@ std::vector<std::string> defaultSettingsFiles();
 
 struct SettingsFileText {
   std::string text;
-  bool readableByOthers = false;  // someone besides the owner may read it
+  // Who else may reach it: besides its owner (and the system itself, and on
+  // Windows its administrators), someone may read it; may write it; its
+  // owner is neither the user running the tool nor the administrator.
+  bool readableByOthers = false;
+  bool writableByOthers = false;
+  bool foreignOwner = false;
 };
+
+// How the user makes the file private to its owner, as a command to run
+// ("chmod 600 PATH").
+std::string howToMakePrivate(const std::string& path);
 
 // The most a settings file may hold: a few lines, with room to spare.
 constexpr std::size_t kLongestSettingsFile = 64 * 1024;

@@ -27,6 +27,8 @@ std::vector<std::string> defaultSettingsFiles() {
   return files;
 }
 
+std::string howToMakePrivate(const std::string& path) { return "chmod 600 " + path; }
+
 std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   // Without waiting for a writer, should the name be a pipe's.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

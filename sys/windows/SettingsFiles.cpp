@@ -34,6 +34,10 @@ std::vector<std::string> defaultSettingsFiles() {
   return files;
 }
 
+std::string howToMakePrivate(const std::string& path) {
+  return "icacls \"" + path + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+}
+
 // The owner-only rule is POSIX's: on Windows a file's access is its ACL's
 // business, and the user's application-data folder is private already.
 std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
