@@ -3,7 +3,6 @@
 #include "audit/DumpLine.h"
 #include "audit/DumpProgress.h"
 #include "base/Failure.h"
-#include "data/DataMod.h"
 #include "sys/Console.h"
 #include "sys/Locale.h"
 #include "sys/OutputFile.h"
@@ -38,14 +37,12 @@ std::string DumpFileName(const std::vector<std::string>& arguments) {
   return arguments.size() >= 2 ? arguments[1] : "EventAudit.txt";
 }
 
-void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& arguments) {
-  base::TextEncoder encoder = dumpEncoder(dataModule.settings().DumpEncoding);
-  sys::OutputFile file(DumpFileName(arguments));
+void DumpAudit(data::OrvaneDatabase& database, const CommandInput& input) {
+  base::TextEncoder encoder = dumpEncoder(input.settings.DumpEncoding);
+  sys::OutputFile file(DumpFileName(input.arguments));
   file.write("AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n");
 
-  odbc::Query& query = dataModule.qryWork;
-  query.sql().assign({"SELECT * FROM EventAudit ORDER BY AuditID"});
-  query.open();
+  odbc::Query& query = database.rows({"SELECT * FROM EventAudit ORDER BY AuditID"});
   std::array<std::size_t, kColumns.size()> fields{};
   if (!query.eof()) {
     for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = query.fieldIndex(kColumns[i]);
@@ -62,7 +59,7 @@ void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& argument
   query.close();
   file.commit();
   if (unsigned long long lossy = line.lossyValues()) {
-    sys::writeErrorLine(dataModule.applicationTitle() + ": warning: " + lossyWarning(lossy, encoder.name()));
+    sys::writeErrorLine(input.title + ": warning: " + lossyWarning(lossy, encoder.name()));
   }
   sys::writeConsoleLine("Audit file dumped.");
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "audit/CommandInput.h"
+#include "data/OrvaneDatabase.h"
+
 #include <string>
 #include <vector>
-
-class TfrmDataMod;
 
 // The dump file: the second argument, else "EventAudit.txt" in the current
 // directory.
@@ -11,4 +12,4 @@ std::string DumpFileName(const std::vector<std::string>& arguments);
 
 // Writes every row of EventAudit, in ascending AuditID, to the dump file as
 // tab-separated text with a header line. The file appears only when complete.
-void DumpAudit(TfrmDataMod& dataModule, const std::vector<std::string>& arguments);
+void DumpAudit(data::OrvaneDatabase& database, const CommandInput& input);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "audit/CommandInput.h"
+#include "data/OrvaneDatabase.h"
+
 #include <string>
 #include <string_view>
-#include <vector>
 
-class TfrmDataMod;
-
-using CommandHandler = void (*)(TfrmDataMod&, const std::vector<std::string>& arguments);
+using CommandHandler = void (*)(data::OrvaneDatabase& database, const CommandInput& input);
 
 // The command word: the first argument with "A" to "Z" lower-cased and
 // every other character as it is.

@@ -38,14 +38,6 @@ SQLSMALLINT smallIntColumn(SQLHSTMT statement, SQLUSMALLINT column) {
   return indicator == SQL_NULL_DATA ? 0 : value;
 }
 
-bool fetch(SQLHSTMT statement) {
-  return checkAllowingNoData(SQLFetch(statement), SQL_HANDLE_STMT, statement, "SQLFetch");
-}
-
-void closeCursor(SQLHSTMT statement) {
-  check(SQLFreeStmt(statement, SQL_CLOSE), SQL_HANDLE_STMT, statement, "SQLFreeStmt");
-}
-
 // The catalog functions take their names as writable buffers.
 struct CatalogNames {
   CatalogNames(const std::string& schema, const std::string& table) : schema_(schema), table_(table) {}
@@ -65,28 +57,32 @@ std::vector<std::string> inOrder(const std::map<SQLSMALLINT, std::string>& byPos
 
 }  // namespace
 
-std::vector<std::string> primaryKeyColumns(SQLHSTMT s, const std::string& schema, const std::string& table) {
+std::vector<std::string> primaryKeyColumns(Statement& statement, const std::string& schema,
+                                           const std::string& table) {
+  SQLHSTMT s = statement.get();
   CatalogNames names(schema, table);
   check(SQLPrimaryKeys(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS),
         SQL_HANDLE_STMT, s, "SQLPrimaryKeys");
   std::map<SQLSMALLINT, std::string> key;
-  while (fetch(s)) {
+  while (statement.fetch()) {
     if (auto column = textColumn(s, primary_keys::kColumnName)) {
       key[smallIntColumn(s, primary_keys::kKeySeq)] = *column;
     }
   }
-  closeCursor(s);
+  statement.closeCursor();
   return inOrder(key);
 }
 
-std::vector<std::string> uniqueIndexColumns(SQLHSTMT s, const std::string& schema, const std::string& table) {
+std::vector<std::string> uniqueIndexColumns(Statement& statement, const std::string& schema,
+                                            const std::string& table) {
+  SQLHSTMT s = statement.get();
   CatalogNames names(schema, table);
   check(SQLStatistics(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS,
                       SQL_INDEX_UNIQUE, SQL_QUICK),
         SQL_HANDLE_STMT, s, "SQLStatistics");
   std::optional<std::string> chosen;
   std::map<SQLSMALLINT, std::string> index;
-  while (fetch(s)) {
+  while (statement.fetch()) {
     SQLSMALLINT nonUnique = smallIntColumn(s, statistics::kNonUnique);
     std::optional<std::string> name = textColumn(s, statistics::kIndexName);
     SQLSMALLINT type = smallIntColumn(s, statistics::kType);
@@ -96,7 +92,7 @@ std::vector<std::string> uniqueIndexColumns(SQLHSTMT s, const std::string& schem
     SQLSMALLINT position = smallIntColumn(s, statistics::kOrdinalPosition);
     if (auto column = textColumn(s, statistics::kColumnName)) index[position] = *column;
   }
-  closeCursor(s);
+  statement.closeCursor();
   return inOrder(index);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "odbc/Api.h"
+#include "odbc/Statement.h"
 
 #include <string>
 #include <vector>
@@ -13,10 +13,12 @@ namespace odbc {
 
 // The columns of the table's primary key, in key order; none when it has
 // no primary key.
-std::vector<std::string> primaryKeyColumns(SQLHSTMT statement, const std::string& schema, const std::string& table);
+std::vector<std::string> primaryKeyColumns(Statement& statement, const std::string& schema,
+                                           const std::string& table);
 
 // The columns of the first unique index the catalog lists for the table, in
 // the index's order; none when it has no unique index.
-std::vector<std::string> uniqueIndexColumns(SQLHSTMT statement, const std::string& schema, const std::string& table);
+std::vector<std::string> uniqueIndexColumns(Statement& statement, const std::string& schema,
+                                            const std::string& table);
 
 }  // namespace odbc

@@ -8,13 +8,13 @@ namespace odbc {
 Database::Database(Session& session, std::string alias, std::function<LoginParameters()> login)
     : session_(session), alias_(std::move(alias)), login_(std::move(login)) {}
 
-Database::Use::Use(Database& database) : database_(&database) { database.acquire(); }
+Database::Use::Use(Database& database) : database_(&database) { database.enter(); }
 
 Database::Use::~Use() {
-  if (database_ != nullptr) database_->release();
+  if (database_ != nullptr) database_->leave();
 }
 
-void Database::acquire() {
+void Database::enter() {
   if (!connection_) {
     LoginParameters login = login_();
     auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
@@ -30,7 +30,7 @@ void Database::acquire() {
   ++users_;
 }
 
-void Database::release() noexcept {
+void Database::leave() noexcept {
   if (--users_ == 0) connection_.reset();
 }
 
@@ -39,7 +39,7 @@ SQLHDBC Database::connection() const {
   return connection_->get();
 }
 
-void Database::abandonConnection() noexcept {
+void Database::abandon() noexcept {
   if (connection_) connection_->abandon();
   connection_.reset();
 }

@@ -17,7 +17,7 @@ struct LoginParameters {
 };
 
 // A database connection through a data source (the alias). The connection
-// is made when the first table or query needs it and dropped again when
+// is made when the first user needs it (see Use) and dropped again when
 // none uses it any more.
 class Database {
  public:
@@ -45,7 +45,7 @@ class Database {
   // Gives up the open connection with a statement whose rows are still
   // coming, for a run that is ending (Connection::abandon); a later use
   // connects anew.
-  void abandonConnection() noexcept;
+  void abandon() noexcept;
 
   // A new statement on the open connection, cancelled by the driver once it
   // has run longer than the query timeout.
@@ -67,8 +67,8 @@ class Database {
   StatementTrace& trace() { return trace_; }
 
  private:
-  void acquire();
-  void release() noexcept;
+  void enter();
+  void leave() noexcept;
 
   Session& session_;
   std::string alias_;

@@ -12,11 +12,11 @@ template <SQLSMALLINT Type>
 class Handle {
  public:
   Handle() = default;
-  ~Handle() { reset(); }
+  ~Handle() { close(); }
   Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, kNull)) {}
   Handle& operator=(Handle&& other) noexcept {
     if (this != &other) {
-      reset();
+      close();
       handle_ = std::exchange(other.handle_, kNull);
     }
     return *this;
@@ -31,13 +31,15 @@ class Handle {
   // diagnostics.
   static Handle allocate(SQLSMALLINT parentType, SQLHANDLE parent);
 
-  void reset() noexcept {
+  // Frees the handle.
+  void close() noexcept {
     if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(Type, handle_);
     handle_ = SQL_NULL_HANDLE;
   }
 
-  // Lets go of the handle without freeing it (see Connection::abandon).
-  void release() noexcept { handle_ = SQL_NULL_HANDLE; }
+  // Lets go of the handle without a word to the driver, leaving it to the
+  // end of the process (see Connection::abandon).
+  void abandon() noexcept { handle_ = SQL_NULL_HANDLE; }
 
  private:
   static constexpr SQLHANDLE kNull = nullptr;
@@ -71,7 +73,7 @@ class Connection {
   // it. The system closes the connection when the process ends.
   void abandon() noexcept {
     connected_ = false;
-    handle_.release();
+    handle_.abandon();
   }
 
  private:

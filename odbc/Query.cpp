@@ -21,18 +21,6 @@ void Query::requireOpen() const {
   if (!active()) throw base::Failure(name_ + ": Cannot perform this operation on a closed dataset");
 }
 
-void Query::execSQL() {
-  Database::Use use(database_);
-  StatementHandle statement = database_.newStatement();
-  SQLHSTMT s = statement.get();
-  database_.execute(s, statementText());
-  // A server may report a failure only with a later result of the batch.
-  for (;;) {
-    SQLRETURN rc = SQLMoreResults(s);
-    if (!checkAllowingNoData(rc, SQL_HANDLE_STMT, s, "SQLMoreResults")) break;
-  }
-}
-
 void Query::open() {
   close();
   use_.emplace(database_);
@@ -69,10 +57,10 @@ void Query::close() noexcept {
   // driver would do when the statement is freed: the connection is given
   // up, and the run ends at once.
   if (statement_ && !eof_) {
-    statement_.release();
-    database_.abandonConnection();
+    statement_.abandon();
+    database_.abandon();
   }
-  statement_.reset();
+  statement_.close();
   rows_.emplace<std::monostate>();  // the buffers, once nothing is bound to them
   columns_.clear();
   use_.reset();

@@ -13,8 +13,8 @@
 
 namespace odbc {
 
-// A statement given as a list of lines, sent with CR LF after each line.
-// The rows of a statement that returns them are walked one by one, and the
+// A statement that returns rows, given as a list of lines and sent with CR
+// LF after each line. Its rows are walked one by one, and the
 // current row's values are handed over as typed values (see FieldValue.h);
 // columns are found by name.
 class Query {
@@ -26,9 +26,6 @@ class Query {
 
   // The statement text, one entry a line.
   std::vector<std::string>& sql() { return sql_; }
-
-  // Runs a statement that returns no rows.
-  void execSQL();
 
   void open();
   bool active() const { return statement_.get() != SQL_NULL_HANDLE; }

@@ -32,7 +32,7 @@ TEST_F(AuditSwitch, StopAuditTwiceClearsRevAgainThenReportsTheMissingTable) {
   EXPECT_EQ(query("SELECT Rev FROM System WHERE ID = 1"), "NULL\n");
 }
 
-TEST_F(AuditSwitch, StatementRejectedPartWayLeavesTheTableAndRev) {
+TEST_F(AuditSwitch, StatementRejectedPartWayLeavesNothingMade) {
   // SQLite itself rejects SQL Server's ALTER TABLE ... ADD CONSTRAINT; the
   // T-SQL suite has the same case with a clashing constraint name.
   dbo("UPDATE System SET Rev = 4 WHERE ID = 1");
@@ -41,7 +41,7 @@ TEST_F(AuditSwitch, StatementRejectedPartWayLeavesTheTableAndRev) {
   EXPECT_EQ(result.out, kBanner + "Error: [SQLite]near \"WITH\": syntax error (1)\n");
   EXPECT_EQ(readFile(path("trace.sql")),
             traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey));
-  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "1\n");
+  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "0\n");
   EXPECT_EQ(query("SELECT Rev FROM System WHERE ID = 1"), "4\n");
 }
 

@@ -22,10 +22,11 @@ TEST_F(FrontEnd, EmptyArgumentsAreDroppedSoTheUsageTextShows) {
   EXPECT_EQ(result.out, kUsage);
 }
 
-TEST_F(FrontEnd, WordsNotInTheCommandTableConnectThenShowTheUsageText) {
+// A mistyped command word in a scheduled task must not pass for done work.
+TEST_F(FrontEnd, WordsNotInTheCommandTableConnectThenShowTheUsageTextAndFail) {
   for (const char* word : {"startaudit", "/start", "/startaudit.", "/StopAudit2", "/?"}) {
     RunResult result = run({word}, {.environment = {{"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
-    EXPECT_EQ(result.status, 0) << word;
+    EXPECT_EQ(result.status, 2) << word;
     EXPECT_EQ(result.out, kBanner + kUsage) << word;
     EXPECT_EQ(result.err, "") << word;
   }
@@ -56,7 +57,7 @@ TEST_F(FrontEnd, MissingAliasIsReportedAndTheCommandThenFindsTheTableClosed) {
   EXPECT_EQ(result.err, "");
 
   result = run({"/nothing"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: An Orvane database alias is not present.\n" + kUsage);
 }
 
@@ -75,7 +76,7 @@ TEST_F(FrontEnd, OpenFailuresGoToStandardErrorAndTheRunGoesOn) {
   EXPECT_EQ(result.err, "kestrune: [SQLite]no such table: dbo.System (1)\n");
 
   result = run({"/usage"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + kUsage);
   EXPECT_EQ(result.err, "kestrune: [SQLite]no such table: dbo.System (1)\n");
 }

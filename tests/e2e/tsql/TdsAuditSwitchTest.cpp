@@ -53,7 +53,7 @@ TEST_F(TdsAuditSwitch, StartAuditTwiceReportsTheExistingTableAndChangesNothing) 
   EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "9\n");
 }
 
-TEST_F(TdsAuditSwitch, RejectedPrimaryKeyLeavesTheTableAndRevAndSendsNoDefault) {
+TEST_F(TdsAuditSwitch, RejectedPrimaryKeyLeavesNothingMadeAndSendsNoDefault) {
   // Another table's constraint already has the name of the audit table's key.
   execute("CREATE TABLE dbo.Other (ID int NOT NULL CONSTRAINT PK_SecAudit PRIMARY KEY)");
   execute("UPDATE dbo.System SET Rev = 4 WHERE SystemID = 1");
@@ -61,8 +61,7 @@ TEST_F(TdsAuditSwitch, RejectedPrimaryKeyLeavesTheTableAndRevAndSendsNoDefault) 
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: " + server_says::kPrimaryKeyNameTaken + "\n");
   EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey));
-  EXPECT_EQ(select(kEventAuditExists), "1\n");
-  EXPECT_EQ(primaryKeyColumns("EventAudit"), std::vector<std::string>{});
+  EXPECT_EQ(select(kEventAuditExists), "0\n");
   EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "4\n");
 }
 
@@ -95,7 +94,7 @@ TEST_F(TdsAuditSwitch, EmptySystemTableGetsARowWithOnlyRevSet) {
             std::string::npos);
 }
 
-TEST_F(TdsAuditSwitch, WithoutRevStopAuditDropsNothingAndStartAuditLeavesTheTable) {
+TEST_F(TdsAuditSwitch, WithoutRevStopAuditDropsNothingAndStartAuditLeavesNothingMade) {
   execute("ALTER TABLE dbo.System DROP COLUMN Rev");
   createTdsEventAudit();
   RunResult stop = run({"/stopaudit"});
@@ -110,5 +109,5 @@ TEST_F(TdsAuditSwitch, WithoutRevStopAuditDropsNothingAndStartAuditLeavesTheTabl
   EXPECT_EQ(start.out, kBanner + kClosedSystemTable);
   EXPECT_EQ(readFile(path("trace.sql")),
             traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey) + traced(kAddDefault));
-  EXPECT_EQ(primaryKeyColumns("EventAudit"), std::vector<std::string>{"AuditID"});
+  EXPECT_EQ(select(kEventAuditExists), "0\n");
 }

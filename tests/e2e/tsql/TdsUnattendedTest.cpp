@@ -255,16 +255,22 @@ TEST_F(TdsUnattended, InterruptedSwitchCancelsTheStatementThatWaitsForALock) {
     EXPECT_NE(packets.find(kAttention, packets.find("UPDATE \"dbo\".\"System\"")), std::string::npos)
         << "no cancel was sent after the switch: " << c.command;
     execute("ROLLBACK");
+    // /startaudit's switch is rolled back with the rest of its work, by the
+    // run or, once it has ended, by the server. /stopaudit's stands alone:
     // SQL Server cancels the waiting statement; this server carries it out
     // once the lock is free.
-    std::string expected = server_says::kCancelsAStatementWaitingForALock ? c.revBefore : c.revWhenCarriedOut;
+    bool inATransaction = std::string(c.command) == "/startaudit";
+    std::string expected =
+        inATransaction || server_says::kCancelsAStatementWaitingForALock ? c.revBefore : c.revWhenCarriedOut;
     std::string rev;
     for (int i = 0; i < 100 && (rev = select("SELECT Rev FROM dbo.System WHERE SystemID = 1")) != expected; ++i) {
       std::this_thread::sleep_for(100ms);
     }
     EXPECT_EQ(rev, expected) << c.command;
-    if (!server_says::kCancelsAStatementWaitingForALock && std::string(c.command) == "/startaudit") continue;
-    execute("UPDATE dbo.System SET Rev = 1 WHERE SystemID = 1");  // the next case starts from auditing on
+    if (inATransaction) {
+      EXPECT_EQ(select("SELECT count(*) FROM sys.tables WHERE name = 'EventAudit'"), "0\n");
+      execute("UPDATE dbo.System SET Rev = 1 WHERE SystemID = 1");  // the next case starts from auditing on
+    }
   }
 }
 
