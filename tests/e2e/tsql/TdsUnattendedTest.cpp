@@ -274,6 +274,30 @@ TEST_F(TdsUnattended, InterruptedSwitchCancelsTheStatementThatWaitsForALock) {
   }
 }
 
+TEST_F(TdsUnattended, ConnectionKilledBeforeTheSwitchLeavesNothingMade) {
+  execute("UPDATE dbo.System SET Rev = 4 WHERE SystemID = 1");
+  // The switch waits for the row another session holds; meanwhile the table
+  // and both constraints have been made, in the run's transaction.
+  execute("BEGIN TRANSACTION; UPDATE dbo.System SET Name = Name WHERE SystemID = 1");
+  std::string log = path("startaudit.tdsdump");
+  StartedRun started = start({"/startaudit"}, {.environment = {{"TDSDUMP", log}}});
+  Watchdog watchdog(started, 60s);
+  EXPECT_TRUE(waitForText(log, "UPDATE \"dbo\".\"System\"")) << "the switch was not sent";
+  endOtherSessions();
+  execute("ROLLBACK");
+  RunResult result = finish(started);
+  EXPECT_FALSE(watchdog.fired()) << "the run did not end";
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.out.rfind(kBanner + "Error: ", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.find("Auditing started."), std::string::npos) << result.out;
+  EXPECT_EQ(select("SELECT count(*) FROM sys.tables WHERE name = 'EventAudit'"), "0\n");
+  EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "4\n");
+  // Nothing is in the way of the next run.
+  RunResult again = run({"/startaudit"});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "1\n");
+}
+
 TEST_F(TdsUnattended, SecondInterruptionEndsTheRunAtOnce) {
   ASSERT_EQ(run({"/startaudit"}).status, 0);
   execute("BEGIN TRANSACTION; UPDATE dbo.System SET Name = Name WHERE SystemID = 1");
