@@ -106,18 +106,18 @@ TEST_F(SettingsFile, IsUsedOnlyWhenNoOneElseMayWriteIt) {
     uid_t owner;
     bool asNobody;
     bool holdsPassword;
-    const std::string& said;
+    const std::string* refusal;  // nullptr where the file is used
   } cases[] = {
-      {0600, 0, false, true, used},
-      {0602, 0, false, true, writable},
-      {0620, 0, false, true, writable},
-      {0622, 0, false, true, writable},
+      {0600, 0, false, true, nullptr},
+      {0602, 0, false, true, &writable},
+      {0620, 0, false, true, &writable},
+      {0622, 0, false, true, &writable},
       // Its writer chooses the login even where the password comes from elsewhere.
-      {0664, 0, false, false, writable},
-      {0600, kNobody, false, true, foreign},
-      {0600, kNobody, true, true, used},
+      {0664, 0, false, false, &writable},
+      {0600, kNobody, false, true, &foreign},
+      {0600, kNobody, true, true, nullptr},
       // Root's files may be used by anyone who may read them.
-      {0644, 0, true, false, used},
+      {0644, 0, true, false, nullptr},
   };
   for (const Case& c : cases) {
     writeFile(file, std::string("DatabaseUserName=auditor\n") +
@@ -129,14 +129,15 @@ TEST_F(SettingsFile, IsUsedOnlyWhenNoOneElseMayWriteIt) {
 
     RunResult result = runWith(file, c.asNobody, c.holdsPassword ? "" : "env-secret");
     EXPECT_EQ(result.status, 0) << what;
-    if (&c.said == &used) {
+    if (c.refusal == nullptr) {
       EXPECT_EQ(result.out, kBanner + kUsage) << what;
       EXPECT_EQ(result.err, used) << what;
     } else if (c.holdsPassword) {
       // Refused, so there is no password at all.
-      EXPECT_EQ(result.err.rfind(c.said + "kestrune: No database password is set", 0), 0u) << what << "\n" << result.err;
+      EXPECT_EQ(result.err.rfind(*c.refusal + "kestrune: No database password is set", 0), 0u)
+          << what << "\n" << result.err;
     } else {
-      EXPECT_EQ(result.err, c.said) << what;
+      EXPECT_EQ(result.err, *c.refusal) << what;
     }
     EXPECT_EQ(result.err.find("file-secret"), std::string::npos) << what;
   }
