@@ -5,6 +5,7 @@
 #include "sys/Console.h"
 #include "sys/Interruption.h"
 #include "sys/Locale.h"
+#include "sys/Process.h"
 
 #include <exception>
 #include <string>
@@ -12,6 +13,7 @@
 // An interruption ends the run by its signal once the command has unwound,
 // whatever it came to; it is not reported as a failure.
 int main(int argc, char** argv) {
+  sys::keepMemoryFromOtherProcesses();
   sys::watchInterruptions(odbc::cancelStatementsInFlight);
   sys::prepareStandardStreams();
   sys::useEnvironmentDateTimeLocale();

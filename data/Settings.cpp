@@ -1,9 +1,13 @@
 #include "data/Settings.h"
 
+#include "base/AsciiCase.h"
 #include "base/ByteOrderMark.h"
 #include "base/ControlCharacters.h"
 #include "base/Failure.h"
 #include "sys/SettingsFiles.h"
+
+#include <algorithm>
+#include <charconv>
 
 namespace data {
 namespace {
@@ -22,18 +26,16 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+constexpr unsigned kLongestTimeout = 2073600;
+
 // A number of seconds: decimal digits only, leading zeros allowed, at most
 // 24 days, so that the value fits every driver's attribute.
 std::optional<int> seconds(std::string_view text) {
-  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-  if (text.empty() || text.size() > 7) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > 2073600) return std::nullopt;
-  return value;
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || value > kLongestTimeout) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 // Sets a timeout from its text; a warning, and the value kept, when the
@@ -43,9 +45,41 @@ void applySeconds(std::string_view text, int& setting, const std::string& where,
   if (std::optional<int> value = seconds(text)) {
     setting = *value;
   } else {
-    warnings.push_back(where + std::string(name) + " is not a number of seconds from 0 to 2073600; " +
-                       std::to_string(setting) + " is used");
+    warnings.push_back(where + std::string(name) + " is not a number of seconds from 0 to " +
+                       std::to_string(kLongestTimeout) + "; " + std::to_string(setting) + " is used");
   }
+}
+
+// Whether a name that is no setting's may be repeated in its warning. A
+// mistyped setting ("DumpEncodng") is letters alone; anything else on the
+// left of a "=" may be part of a secret: a password pasted on a line of its
+// own, or "DatabasePassword: ..." written with a colon.
+bool mayBeShown(std::string_view name) {
+  constexpr std::size_t kLongestShownName = 32;
+  return !name.empty() && name.size() <= kLongestShownName && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+}
+
+// Why a settings file may not be used, as the end of the warning that
+// names it; "" when it may. A file that someone else may write, or that
+// another user owns (who may make it writable at any time), is refused
+// whatever it holds: its writer chooses the login, the timeouts and the
+// dump's encoding, and may add a password. One that others may only read
+// is refused when it holds a password.
+std::string whyNotUsed(const sys::SettingsFileText& file, const Settings& fromFile, const std::string& path) {
+  if (file.foreignOwner) {
+    return "belongs to another user; it is not used (make it your own: " + sys::howToMakePrivate(path) + ")";
+  }
+  if (file.writableByOthers) {
+    return "can be written by others; it is not used (make it writable by its owner only: " +
+           sys::howToMakePrivate(path) + ")";
+  }
+  if (fromFile.DatabasePassword && file.readableByOthers) {
+    return "holds a password but can be read by others; it is not used (make it readable by its owner only: " +
+           sys::howToMakePrivate(path) + ")";
+  }
+  return "";
 }
 
 }  // namespace
@@ -69,22 +103,25 @@ std::vector<std::string> applySettingsText(std::string_view text, std::string_vi
     }
     std::string_view name = trimmed(line.substr(0, equals));
     std::string_view value = trimmed(line.substr(equals + 1));
-    if (name == "DatabaseUserName") {
+    auto is = [name](std::string_view known) { return base::equalIgnoringAsciiCase(name, known); };
+    if (is("DatabaseUserName")) {
       if (!value.empty()) settings.DatabaseUserName = value;
-    } else if (name == "DatabasePassword") {
+    } else if (is("DatabasePassword")) {
       if (value.empty()) {
         settings.DatabasePassword.reset();
       } else {
         settings.DatabasePassword = std::string(value);
       }
-    } else if (name == "DatabaseLoginTimeout" || name == "DatabaseQueryTimeout") {
-      int& setting = name == "DatabaseLoginTimeout" ? settings.DatabaseLoginTimeout : settings.DatabaseQueryTimeout;
-      if (!value.empty()) applySeconds(value, setting, where, name, warnings);
-    } else if (name == "DumpEncoding") {
+    } else if (is("DatabaseLoginTimeout")) {
+      if (!value.empty()) applySeconds(value, settings.DatabaseLoginTimeout, where, "DatabaseLoginTimeout", warnings);
+    } else if (is("DatabaseQueryTimeout")) {
+      if (!value.empty()) applySeconds(value, settings.DatabaseQueryTimeout, where, "DatabaseQueryTimeout", warnings);
+    } else if (is("DumpEncoding")) {
       settings.DumpEncoding = value;
-    } else {
-      // Said without the value: the line might hold a mistyped password.
+    } else if (mayBeShown(name)) {
       warnings.push_back(where + "unknown setting '" + std::string(name) + "'; ignored");
+    } else {
+      warnings.push_back(where + "unknown setting; ignored");
     }
   }
   return warnings;
@@ -109,10 +146,8 @@ Settings loadSettings(std::vector<std::string>& warnings) {
     }
     Settings fromFile;
     std::vector<std::string> fileWarnings = applySettingsText(base::utf8OfMarkedText(file->text), path, fromFile);
-    if (fromFile.DatabasePassword && file->readableByOthers) {
-      warnings.push_back("settings file " + path +
-                         " holds a password but can be read by others; it is not used "
-                         "(make it readable by its owner only: " + sys::howToMakePrivate(path) + ")");
+    if (std::string why = whyNotUsed(*file, fromFile, path); !why.empty()) {
+      warnings.push_back("settings file " + path + " " + why);
       break;
     }
     warnings.insert(warnings.end(), fileWarnings.begin(), fileWarnings.end());

@@ -22,7 +22,8 @@ struct SettingsFileText {
 };
 
 // How the user makes the file private to its owner, as a command to run
-// ("chmod 600 PATH").
+// ("chmod 600 PATH"); for a file that another user owns, how the user makes
+// it their own first.
 std::string howToMakePrivate(const std::string& path);
 
 // The most a settings file may hold: a few lines, with room to spare.

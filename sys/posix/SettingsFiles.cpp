@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,33 @@ std::vector<std::string> defaultSettingsFiles() {
   return files;
 }
 
-std::string howToMakePrivate(const std::string& path) { return "chmod 600 " + path; }
+namespace {
+
+// Root, and the user the tool runs as, may own a settings file.
+bool ownerMayBe(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+// The name of the user the tool runs as, or the number where it has none.
+std::string userName() {
+  uid_t user = ::geteuid();
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(user);
+}
+
+}  // namespace
+
+std::string howToMakePrivate(const std::string& path) {
+  std::string chmod = "chmod 600 " + path;
+  // Its owner alone may change its mode, so a file of another user's must
+  // be handed over first.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !ownerMayBe(status.st_uid)) {
+    return "chown " + userName() + " " + path + " as root, then " + chmod;
+  }
+  return chmod;
+}
 
 std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   // Without waiting for a writer, should the name be a pipe's.
@@ -49,6 +76,8 @@ std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   auto tooLong = [] { return base::Failure(kLargerThanTheLongest); };
   if (static_cast<std::size_t>(status.st_size) > kLongestSettingsFile) throw tooLong();
   file.readableByOthers = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  file.writableByOthers = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  file.foreignOwner = !ownerMayBe(status.st_uid);
   char chunk[4096];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -25,14 +25,46 @@ TEST(Settings, DefaultsStayWhenValuesAreEmpty) {
   EXPECT_FALSE(settings.DatabasePassword);
 }
 
-TEST(Settings, WarnsOfLinesItCannotUseWithoutRepeatingThem) {
+TEST(Settings, NamesMatchWithoutRegardToCase) {
   data::Settings settings;
-  auto warnings = data::applySettingsText("DatabasePasword=hunter2\njust text\n", "k.conf", settings);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0], "k.conf, line 1: unknown setting 'DatabasePasword'; ignored");
-  EXPECT_EQ(warnings[1], "k.conf, line 2: not of the form Name=Value; ignored");
-  for (const auto& warning : warnings) EXPECT_EQ(warning.find("hunter2"), std::string::npos);
-  EXPECT_FALSE(settings.DatabasePassword);
+  auto warnings = data::applySettingsText(
+      "databaseusername = auditor\nDATABASEPASSWORD = file-secret\ndatabaseLoginTimeout = 30\n"
+      "DatabaseQUERYTimeout = 60\ndumpencoding = CP1252\n",
+      "k.conf", settings);
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  EXPECT_EQ(settings.DatabaseUserName, "auditor");
+  EXPECT_EQ(settings.DatabasePassword, "file-secret");
+  EXPECT_EQ(settings.DatabaseLoginTimeout, 30);
+  EXPECT_EQ(settings.DatabaseQueryTimeout, 60);
+  EXPECT_EQ(settings.DumpEncoding, "CP1252");
+}
+
+TEST(Settings, WarningsNameTheLineAndNeverShowWhatItHolds) {
+  // What a line holds may be a password: a warning repeats an unknown name
+  // only when it is letters alone, as a mistyped setting is.
+  struct Case {
+    const char* line;
+    const char* warning;
+  } cases[] = {
+      {"DatabasePasword=hunter2", "unknown setting 'DatabasePasword'; ignored"},
+      {"dumpencodng = UTF-8", "unknown setting 'dumpencodng'; ignored"},
+      {"DatabasePassword: Se=cr3t-Xyz", "unknown setting; ignored"},
+      {"Orv4ne=Prog-Secret", "unknown setting; ignored"},
+      {"Database Password=hunter2", "unknown setting; ignored"},
+      {"Pa\xC3\x9F=wort", "unknown setting; ignored"},
+      {"AVeryLongRunOfLettersThatIsNoName=x", "unknown setting; ignored"},
+      {"=hunter2", "unknown setting; ignored"},
+      {"hunter2", "not of the form Name=Value; ignored"},
+      {"databaselogintimeout = 12x45", "DatabaseLoginTimeout is not a number of seconds from 0 to 2073600; 15 is used"},
+      {"DatabaseQueryTimeout = -7", "DatabaseQueryTimeout is not a number of seconds from 0 to 2073600; 0 is used"},
+  };
+  for (const Case& c : cases) {
+    data::Settings settings;
+    auto warnings = data::applySettingsText(std::string("# first\n") + c.line + "\n", "k.conf", settings);
+    ASSERT_EQ(warnings.size(), 1u) << c.line;
+    EXPECT_EQ(warnings[0], std::string("k.conf, line 2: ") + c.warning) << c.line;
+    EXPECT_FALSE(settings.DatabasePassword) << c.line;
+  }
 }
 
 TEST(Settings, TimeoutsAreWholeSecondsAndABadValueKeepsTheDefault) {
@@ -48,6 +80,12 @@ TEST(Settings, TimeoutsAreWholeSecondsAndABadValueKeepsTheDefault) {
       {"DatabaseQueryTimeout = 2s\n", 15, 0, true},
       {"DatabaseQueryTimeout = 99999999\n", 15, 0, true},
       {"DatabaseLoginTimeout = 007\nDatabaseQueryTimeout = 0000000000120\n", 7, 120, false},
+      {"DatabaseLoginTimeout = 2073600\n", 2073600, 0, false},
+      {"DatabaseLoginTimeout = 2073601\n", 15, 0, true},
+      {"DatabaseLoginTimeout = 4294967296\n", 15, 0, true},
+      {"DatabaseLoginTimeout = +5\n", 15, 0, true},
+      {"DatabaseLoginTimeout = 0x10\n", 15, 0, true},
+      {"DatabaseLoginTimeout = 1 0\n", 15, 0, true},
   };
   for (const Case& c : cases) {
     data::Settings settings;

@@ -222,6 +222,5 @@ TEST_F(FrontEnd, SettingsFileWithAByteOrderMarkIsRead) {
 TEST_F(FrontEnd, ControlCharactersOfASettingsFileReachTheTerminalEscaped) {
   writeFile(path("kestrune.conf"), "\x1B]0;owned\x07" "Colour\x1B[31m=red\n");
   RunResult result = run({"/nothing"}, {.environment = {{"KESTRUNE_SETTINGS", path("kestrune.conf")}}});
-  EXPECT_EQ(result.err, "kestrune: warning: " + path("kestrune.conf") +
-                            ", line 1: unknown setting '\\x1b]0;owned\\x07Colour\\x1b[31m'; ignored\n");
+  EXPECT_EQ(result.err, "kestrune: warning: " + path("kestrune.conf") + ", line 1: unknown setting; ignored\n");
 }
