@@ -128,7 +128,7 @@ TEST_F(SettingsFile, IsUsedOnlyWhenNoOneElseMayWriteIt) {
                        (c.asNobody ? ", run as nobody" : ", run as root");
 
     RunResult result = runWith(file, c.asNobody, c.holdsPassword ? "" : "env-secret");
-    EXPECT_EQ(result.status, 0) << what;
+    EXPECT_EQ(result.status, 2) << what;  // the usage text of an unknown command word
     if (c.refusal == nullptr) {
       EXPECT_EQ(result.out, kBanner + kUsage) << what;
       EXPECT_EQ(result.err, used) << what;
