@@ -1,6 +1,6 @@
 #include "odbc/Diagnostics.h"
 
-#include "base/TextEncoding.h"
+#include "odbc/WideText.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ std::vector<DiagnosticRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
     std::u16string text(512, u'\0');
     SQLSMALLINT length = 0;  // in characters
     auto read = [&] {
-      return SQLGetDiagRecW(handleType, handle, number, state, &native, reinterpret_cast<SQLWCHAR*>(text.data()),
+      return SQLGetDiagRecW(handleType, handle, number, state, &native, wideArgument(text),
                             static_cast<SQLSMALLINT>(text.size()), &length);
     };
     SQLRETURN rc = read();
@@ -56,12 +56,7 @@ std::vector<DiagnosticRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
     // cannot tell more, and asking again would not help.
     if (!succeeded(rc)) break;
     text.resize(std::min<std::size_t>(static_cast<std::size_t>(length < 0 ? 0 : length), text.size() - 1));
-    std::u16string sqlState;
-    for (SQLWCHAR unit : state) {
-      if (unit == 0) break;
-      sqlState.push_back(static_cast<char16_t>(unit));
-    }
-    records.push_back({base::utf8FromUtf16(sqlState), native, base::utf8FromUtf16(text)});
+    records.push_back({narrowText(state, SQL_SQLSTATE_SIZE), native, base::utf8FromUtf16(text)});
   }
   return records;
 }

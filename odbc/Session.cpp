@@ -1,11 +1,11 @@
 #include "odbc/Session.h"
 
 #include "base/AsciiCase.h"
-#include "base/TextEncoding.h"
 #include "odbc/Diagnostics.h"
+#include "odbc/WideText.h"
 
+#include <algorithm>
 #include <iterator>
-#include <string>
 
 namespace odbc {
 
@@ -26,12 +26,8 @@ bool Session::isAliasDefined(std::string_view name) {
     SQLRETURN rc = SQLDataSourcesW(env, direction, dsn, SQL_MAX_DSN_LENGTH + 1, &dsnLength, description,
                                    static_cast<SQLSMALLINT>(std::size(description)), &descriptionLength);
     if (!checkAllowingNoData(rc, SQL_HANDLE_ENV, env, "SQLDataSourcesW")) return false;
-    std::u16string found;
-    for (SQLWCHAR unit : dsn) {
-      if (unit == 0) break;
-      found.push_back(static_cast<char16_t>(unit));
-    }
-    if (base::equalIgnoringAsciiCase(base::utf8FromUtf16(found), name)) return true;
+    std::size_t length = std::min<std::size_t>(dsnLength < 0 ? 0 : static_cast<std::size_t>(dsnLength), SQL_MAX_DSN_LENGTH);
+    if (base::equalIgnoringAsciiCase(narrowText(dsn, length), name)) return true;
     direction = SQL_FETCH_NEXT;
   }
 }
