@@ -161,6 +161,34 @@ TEST_F(WindowsBuild, ASettingsFileThatOthersMayReadOrWriteIsRefused) {
   }
 }
 
+// Where standard output and error are no console, the messages are in the
+// console's code page (437 in Wine's American English), as cmd and
+// PowerShell 5.1 read a program's output, or in UTF-8 when asked. The
+// driver's message is read wide, whatever the code page.
+TEST_F(WindowsBuild, RedirectedMessagesAreInTheOemCodePageUnlessUtf8IsAsked) {
+  createEventAudit();
+  dbo("UPDATE System SET Rev = 1");
+  dbo("CREATE TRIGGER refused BEFORE UPDATE ON System BEGIN SELECT RAISE(ABORT, '\u00dcberwachung \u20ac'); END");
+  std::string missing = "Z:" + path("Gr\u00f6\u00dfe.conf");
+  for (char& c : missing) c = c == '/' ? '\\' : c;
+  struct Case {
+    const char* encoding;
+    std::string message, settings;
+  } cases[] = {
+      {"", "\x9A" "berwachung ?", "Gr\x94\xE1" "e.conf"},
+      {"UTF-8", "\u00dcberwachung \u20ac", "Gr\u00f6\u00dfe.conf"},
+      {"utf8", "\u00dcberwachung \u20ac", "Gr\u00f6\u00dfe.conf"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_MESSAGE_ENCODING", c.encoding},
+                                                            {"KESTRUNE_SETTINGS", missing}}});
+    EXPECT_EQ(result.status, 2) << c.encoding;
+    EXPECT_EQ(result.out, windowsLines(kBanner + "Error: [SQLite]" + c.message + " (19)\n")) << c.encoding;
+    EXPECT_NE(result.err.find(c.settings + " named by KESTRUNE_SETTINGS does not exist"), std::string::npos)
+        << c.encoding << ": " << result.err;
+  }
+}
+
 namespace {
 
 // A key that `wine reg add` makes in one registry view, gone at the end of
