@@ -124,8 +124,7 @@ TEST_F(WindowsBuild, SettingsComeFromTheUsersApplicationData) {
 // to make the file private with icacls.
 TEST_F(WindowsBuild, ASettingsFileThatOthersMayReadOrWriteIsRefused) {
   std::string settings = path("kestrune.conf");
-  std::string windowsName = "Z:" + settings;
-  for (char& c : windowsName) c = c == '/' ? '\\' : c;
+  std::string windowsName = windowsPath(settings);
   // Wine shows Everyone's entry as the file's own, which icacls then takes away.
   const std::string icacls =
       "icacls \"" + windowsName + "\" /inheritance:r /grant:r \"%USERNAME%\":F /remove:g *S-1-1-0)";
@@ -169,8 +168,7 @@ TEST_F(WindowsBuild, RedirectedMessagesAreInTheOemCodePageUnlessUtf8IsAsked) {
   createEventAudit();
   dbo("UPDATE System SET Rev = 1");
   dbo("CREATE TRIGGER refused BEFORE UPDATE ON System BEGIN SELECT RAISE(ABORT, '\u00dcberwachung \u20ac'); END");
-  std::string missing = "Z:" + path("Gr\u00f6\u00dfe.conf");
-  for (char& c : missing) c = c == '/' ? '\\' : c;
+  std::string missing = windowsPath(path("Gr\u00f6\u00dfe.conf"));
   struct Case {
     const char* encoding;
     std::string message, settings;

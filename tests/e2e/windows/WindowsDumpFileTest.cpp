@@ -297,7 +297,7 @@ TEST_F(WindowsDumpFile, ANameWithAStreamIsRefusedBeforeTheQuery) {
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
   EXPECT_EQ(temporaries(), 0);
   // A drive's colon is no stream.
-  RunResult result = run({"/dumpaudit", "Z:" + path("Drive.txt")});
+  RunResult result = run({"/dumpaudit", windowsPath(path("Drive.txt"))});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(readFile(path("Drive.txt")), kDump);
 }

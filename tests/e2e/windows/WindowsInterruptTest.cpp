@@ -107,10 +107,8 @@ TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
 // What a batch file sees: cmd's ERRORLEVEL after a dump interrupted at its
 // console, the status as a signed number.
 TEST_F(WindowsInterrupt, CmdSeesTheControlCExitStatus) {
-  std::string windowsPath = "Z:" + program_.back();
-  for (char& c : windowsPath) c = c == '/' ? '\\' : c;
   std::thread console([&] {
-    runShell("wine cmd /v:on /c " + shellWord(windowsPath + " /dumpaudit & echo status=!ERRORLEVEL!") +
+    runShell("wine cmd /v:on /c " + shellWord(windowsPath(program_.back()) + " /dumpaudit & echo status=!ERRORLEVEL!") +
              " >cmd.txt 2>&1 </dev/null");
   });
   EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt", 120s), "") << "the dump wrote nothing";
