@@ -58,6 +58,15 @@ AccessByOthers accessByOthers(PSID owner, const ACL* dacl, PSID user) {
   return access;
 }
 
+std::string makePrivateCommand(const std::string& path, const AccessByOthers& access) {
+  std::string command = "icacls \"" + path + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+  for (const std::wstring& granted : access.explicitlyGranted) {
+    command += " /remove:g " + std::string(granted.begin(), granted.end());  // "*S-1-...": ASCII
+  }
+  if (access.foreignOwner) return "takeown /f \"" + path + "\" as an administrator, then " + command;
+  return command;
+}
+
 std::vector<unsigned char> processUserSid() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};

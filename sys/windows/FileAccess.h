@@ -26,6 +26,14 @@ struct AccessByOthers {
 // denying entry keeps private, never the other way round).
 AccessByOthers accessByOthers(PSID owner, const ACL* dacl, PSID user);
 
+// The command that makes the file private to the user who runs it, at a
+// cmd prompt: icacls drops the inherited entries (Users may read everything
+// under %ProgramData%) and the user's own for full control for the user
+// alone, and takes away the file's own entries for others. Only the owner,
+// or an administrator, may change them: a file of another account's is
+// taken over first.
+std::string makePrivateCommand(const std::string& path, const AccessByOthers& access);
+
 // The user the process runs as; empty when it cannot be told.
 std::vector<unsigned char> processUserSid();
 

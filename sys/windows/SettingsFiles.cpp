@@ -57,13 +57,7 @@ std::optional<AccessByOthers> accessOf(HANDLE file) {
 
 }  // namespace
 
-// icacls replaces the inherited entries (Users may read everything under
-// %ProgramData%) and the user's own with full control for the user alone,
-// and takes away the entries the file has of its own for others. Only an
-// owner, or an administrator, may change them: a file of another account's
-// is taken over first.
 std::string howToMakePrivate(const std::string& path) {
-  std::string command = "icacls \"" + path + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
   std::optional<AccessByOthers> access;
   HANDLE file = CreateFileW(widened(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -71,11 +65,7 @@ std::string howToMakePrivate(const std::string& path) {
     access = accessOf(file);
     CloseHandle(file);
   }
-  if (access) {
-    for (const std::wstring& granted : access->explicitlyGranted) command += " /remove:g " + narrowed(granted);
-    if (access->foreignOwner) return "takeown /f \"" + path + "\" as an administrator, then " + command;
-  }
-  return command;
+  return makePrivateCommand(path, access.value_or(AccessByOthers{}));
 }
 
 // Who else may reach the file is read from the file opened, not from

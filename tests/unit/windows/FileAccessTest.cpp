@@ -90,3 +90,17 @@ TEST(SettingsFileAccess, NoAclGrantsEverything) {
   EXPECT_TRUE(access.write);
   EXPECT_FALSE(access.foreignOwner);
 }
+
+TEST(SettingsFileAccess, TheCommandThatMakesTheFilePrivate) {
+  const std::string path = "C:\\ProgramData\\Kestrune\\kestrune.conf";
+  const std::string icacls = "icacls \"" + path + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+  struct Case {
+    sys::AccessByOthers access;
+    std::string command;
+  } cases[] = {
+      {{true, false, false, {}}, icacls},
+      {{true, true, false, {L"*S-1-1-0", L"*S-1-5-32-545"}}, icacls + " /remove:g *S-1-1-0 /remove:g *S-1-5-32-545"},
+      {{false, false, true, {}}, "takeown /f \"" + path + "\" as an administrator, then " + icacls},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sys::makePrivateCommand(path, c.access), c.command);
+}
