@@ -80,6 +80,12 @@ void KestruneTest::createEventAudit() {
       " EventID int NOT NULL, WinUser varchar(32), WinComputer varchar(15), LogonUser varchar(32))");
 }
 
+Names KestruneTest::filesLeft(const Names& kept) const {
+  Names expected = {"odbc.ini", "odbcinst.ini", "orvane.db", "orvane.db.dbo"};
+  expected.insert(expected.end(), kept.begin(), kept.end());
+  return filesLeftIn(directory_, expected);
+}
+
 void KestruneTest::dbo(const std::string& sql) {
   Database database(path("orvane.db.dbo"));
   char* error = nullptr;

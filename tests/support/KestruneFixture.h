@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LeftBehind.h"
 #include "support/Target.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,10 @@ class KestruneTest : public ::testing::Test {
 
   // The audit table with the columns StartAudit gives it, empty.
   void createEventAudit();
+
+  // What runs left in the test directory besides the fixture's own files
+  // (the data source's and the database's) and `kept` (see LeftBehind.h).
+  Names filesLeft(const Names& kept = {}) const;
 
   std::string directory_;
   // How the binary is started, and what its environment adds to the defaults.

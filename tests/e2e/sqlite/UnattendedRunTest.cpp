@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/mount.h>
@@ -47,20 +46,12 @@ class UnattendedRun : public KestruneTest {
     if (::chown(file.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << file;
     return file;
   }
-
-  static int entriesIn(const std::string& directory) {
-    int count = 0;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-      while (dirent* entry = ::readdir(dir)) count += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
-      ::closedir(dir);
-    }
-    return count;
-  }
 };
 
 }  // namespace
 
 TEST_F(UnattendedRun, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(1000000);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     writeFile(path("EventAudit.txt"), "the previous dump\r\n");
@@ -73,7 +64,7 @@ TEST_F(UnattendedRun, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) 
     EXPECT_EQ(result.status, 128 + signal);
     EXPECT_EQ(result.out, kBanner) << "no success line";
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
   }
 }
 
@@ -90,7 +81,7 @@ TEST_F(UnattendedRun, FilesystemFilledMidDumpKeepsThePreviousFile) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n");
   EXPECT_EQ(readFile(small + "/EventAudit.txt"), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(small), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeftIn(small, {"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
   ::umount2(small.c_str(), MNT_DETACH);
 }
 
@@ -125,6 +116,7 @@ TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout)
 }
 
 TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(1000000);
   writeFile(path("EventAudit.txt"), "the previous dump\r\n");
   StartedRun started = start({"/dumpaudit"});
@@ -134,7 +126,7 @@ TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
   RunResult result = finish(started);
   EXPECT_EQ(result.signal, SIGKILL);
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
   if (::geteuid() != 0) return;
 
   // The same for a file written over in place: its data was made in TMPDIR.
@@ -150,7 +142,7 @@ TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
   ::kill(inPlace.pid, SIGKILL);
   EXPECT_EQ(finish(inPlace).signal, SIGKILL);
   EXPECT_EQ(readFile(file), "the previous dump\r\n");
-  EXPECT_EQ(entriesIn(temporaries), 0) << "a file was left in TMPDIR";
+  EXPECT_EQ(filesLeftIn(temporaries), Names{}) << "a file was left in TMPDIR";
 }
 
 TEST_F(UnattendedRun, FileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
@@ -161,7 +153,7 @@ TEST_F(UnattendedRun, FileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: I/O error 27\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }
 
 TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
@@ -182,7 +174,7 @@ TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
     RunResult result = run({"/dumpaudit", file}, {.unprivileged = true, .environment = {{"TMPDIR", temporaries}}});
     EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n") << c.what;
     EXPECT_EQ(readFile(file), "the previous dump\r\n") << c.what;
-    EXPECT_EQ(entriesIn(temporaries), 0) << c.what;
+    EXPECT_EQ(filesLeftIn(temporaries), Names{}) << c.what;
     ::umount2(path(c.small).c_str(), MNT_DETACH);
     std::error_code ignored;
     std::filesystem::remove_all(reports, ignored);
@@ -204,16 +196,17 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
   RunResult interrupted = finish(started);
   EXPECT_EQ(interrupted.signal, SIGTERM) << interrupted.err;
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 
   dbo("DELETE FROM EventAudit WHERE AuditID > 1000");
   RunResult dumped = run({"/dumpaudit"});
   EXPECT_EQ(dumped.out, kBanner + "Audit file dumped.\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")).rfind("AuditID\tAuditDate", 0), 0u);
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }
 
 TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(200000);
   // As a scheduler may start it: SIGTERM ignored for the whole run.
   program_ = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\"", program_.back()};
@@ -224,5 +217,5 @@ TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
   RunResult result = finish(started);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }

@@ -66,7 +66,7 @@ TEST_F(TdsAuditDump, FailedDumpLeavesThePreviousFileAndNoTemporary) {
     EXPECT_EQ(result.status, 2) << c.setUp;
     EXPECT_EQ(result.out, kBanner + c.error);
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
   }
 }
 

@@ -142,7 +142,7 @@ class TdsUnattended : public TdsTest {
     RunResult result = finish(started);
     EXPECT_FALSE(watchdog.fired()) << "the run did not end";
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
     return result;
   }
 
@@ -181,6 +181,7 @@ TEST_F(TdsUnattended, StatementTimeoutCancelsADropThatWaitsForALock) {
 }
 
 TEST_F(TdsUnattended, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     RunResult result = dumpAndThen([signal](const StartedRun& started) { ::kill(started.pid, signal); });
@@ -190,6 +191,7 @@ TEST_F(TdsUnattended, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) 
 }
 
 TEST_F(TdsUnattended, ConnectionLostMidDumpIsReportedAndKeepsThePreviousFile) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit();
   // Held still while its session is ended, so that the server cannot have
   // sent the last row first; the rows in the socket buffers come, then the end.
