@@ -55,6 +55,10 @@ class KestruneTest : public ::testing::Test {
   // answers one line per row, columns joined by "|", NULL as "NULL".
   void dbo(const std::string& sql);
   std::string query(const std::string& sql);
+  // The same, with the database attached as the schema dbo, as the data
+  // source sees it: names are written as on SQL Server, dbo.System.
+  void dboAsSchema(const std::string& sql);
+  std::string queryAsSchema(const std::string& sql);
 
   // Writes odbc.ini with the given data source name.
   void defineDataSource(const std::string& name);

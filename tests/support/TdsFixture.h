@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/KestruneFixture.h"
+#include "support/TdsDatabase.h"
 #include "support/TdsServer.h"
 
 #include <memory>
@@ -8,11 +9,15 @@
 #include <string>
 #include <vector>
 
-class TdsConnection;
+// The audit table as /startaudit makes it on the T-SQL server.
+inline const std::string kCreateTdsEventAudit =
+    "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL CONSTRAINT PK_SecAudit PRIMARY KEY,"
+    " AuditDate datetime NOT NULL CONSTRAINT DF_SecAudit_AuditDate DEFAULT (getdate()), EventID int NOT NULL,"
+    " WinUser varchar(32) NULL, WinComputer varchar(15) NULL, LogonUser varchar(32) NULL)";
 
-// A fresh database on the T-SQL server (TdsServer.h) for each test, owned by
-// the login OrvaneProg, with dbo.System seeded; OrvaneCS is a FreeTDS data
-// source on it. Skips the test when no server is configured.
+// A fresh database on the T-SQL server for each test (TdsDatabase.h);
+// OrvaneCS is a FreeTDS data source on it. Skips the test when no server is
+// configured.
 class TdsTest : public KestruneTest {
  protected:
   TdsTest();
@@ -50,13 +55,12 @@ class TdsTest : public KestruneTest {
   // administrator's KILL does.
   void endOtherSessions();
 
-  static constexpr const char* kLogin = "OrvaneProg";
+  static constexpr const char* kLogin = TdsDatabase::kLogin;
   static const std::string kPassword;
 
   std::optional<TdsServer> server_;
   std::string database_;
 
  private:
-  TdsConnection& connection();
-  std::unique_ptr<TdsConnection> connection_;
+  std::unique_ptr<TdsDatabase> tds_;
 };

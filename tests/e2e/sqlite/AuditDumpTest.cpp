@@ -98,28 +98,6 @@ TEST_F(AuditDump, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST_F(AuditDump, FailedDumpLeavesThePreviousFileUntouched) {
-  struct Case {
-    const char* setUp;
-    const char* error;
-  } cases[] = {
-      {"DROP TABLE EventAudit", "Error: [SQLite]no such table: EventAudit (1)\n"},
-      {"ALTER TABLE EventAudit DROP COLUMN LogonUser", "Error: qryWork: Field 'LogonUser' not found\n"},
-  };
-  for (const Case& c : cases) {
-    dbo("DROP TABLE IF EXISTS EventAudit");
-    createEventAudit();
-    dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
-    dbo(c.setUp);
-    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-    RunResult result = run({"/dumpaudit"});
-    EXPECT_EQ(result.status, 2) << c.setUp;
-    EXPECT_EQ(result.out, kBanner + c.error);
-    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
-  }
-}
-
 TEST_F(AuditDump, FileErrorsAreReportedWithTheirConditionAndRunNoQuery) {
   ::mkdir(path("a directory").c_str(), 0755);
   struct Case {

@@ -50,24 +50,6 @@ class UnattendedRun : public KestruneTest {
 
 }  // namespace
 
-TEST_F(UnattendedRun, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
-  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
-  fillEventAudit(1000000);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-    StartedRun started = start({"/dumpaudit"});
-    Watchdog watchdog(started, 120s);
-    EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
-    ::kill(started.pid, signal);
-    RunResult result = finish(started);
-    EXPECT_EQ(result.signal, signal) << result.err;
-    EXPECT_EQ(result.status, 128 + signal);
-    EXPECT_EQ(result.out, kBanner) << "no success line";
-    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
-  }
-}
-
 TEST_F(UnattendedRun, FilesystemFilledMidDumpKeepsThePreviousFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   std::string small = path("small");

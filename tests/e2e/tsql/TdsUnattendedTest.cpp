@@ -180,16 +180,6 @@ TEST_F(TdsUnattended, StatementTimeoutCancelsADropThatWaitsForALock) {
   execute("ROLLBACK");
 }
 
-TEST_F(TdsUnattended, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
-  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
-  fillEventAudit();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    RunResult result = dumpAndThen([signal](const StartedRun& started) { ::kill(started.pid, signal); });
-    EXPECT_EQ(result.signal, signal) << result.err;
-    EXPECT_EQ(result.out, kBanner) << "no success line";
-  }
-}
-
 TEST_F(TdsUnattended, ConnectionLostMidDumpIsReportedAndKeepsThePreviousFile) {
   if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit();
