@@ -45,6 +45,8 @@ std::string driverName(const ::testing::TestParamInfo<Driver>& info) {
   return info.param == Driver::SQLite ? "SQLite" : "TSql";
 }
 
+void PrintTo(Driver driver, std::ostream* out) { *out << (driver == Driver::SQLite ? "SQLite" : "TSql"); }
+
 const Dialect& DriverTest::dialect() const { return GetParam() == Driver::SQLite ? kSQLite : kTSql; }
 
 void DriverTest::SetUp() {
@@ -63,14 +65,7 @@ void DriverTest::SetUp() {
 }
 
 void DriverTest::TearDown() {
-  if (tds_) {
-    try {
-      tds_->drop();
-    } catch (const std::exception& failure) {
-      ADD_FAILURE() << "dropping the test database: " << failure.what();
-    }
-    tds_.reset();
-  }
+  tds_.reset();
   KestruneTest::TearDown();
 }
 

@@ -65,8 +65,9 @@ class DriverTest : public KestruneTest, public ::testing::WithParamInterface<Dri
   std::unique_ptr<TdsDatabase> tds_;
 };
 
-// The test's suffix: SQLite or TSql.
+// The test's suffix, SQLite or TSql, and the driver as GoogleTest shows it.
 std::string driverName(const ::testing::TestParamInfo<Driver>& info);
+void PrintTo(Driver driver, std::ostream* out);
 
 #define INSTANTIATE_ON_EACH_DRIVER(fixture) \
   INSTANTIATE_TEST_SUITE_P(EachDriver, fixture, ::testing::Values(Driver::SQLite, Driver::TSql), driverName)

@@ -5,6 +5,7 @@
 #include "support/TdsProvisioning.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 TdsDatabase::TdsDatabase(const TdsServer& server) : server_(server) {
@@ -19,7 +20,13 @@ TdsDatabase::TdsDatabase(const TdsServer& server) : server_(server) {
   }
 }
 
-TdsDatabase::~TdsDatabase() = default;
+TdsDatabase::~TdsDatabase() {
+  try {
+    drop();
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << "dropping the test database: " << failure.what();
+  }
+}
 
 TdsConnection& TdsDatabase::connection() {
   if (!connection_) connection_ = std::make_unique<TdsConnection>(server_, name_, kLogin, kPassword);

@@ -12,7 +12,8 @@ class TdsConnection;
 // owned by the login OrvaneProg, with dbo.System made and seeded by
 // sample/tsql/orvane.sql; and a connection of the test's own to it as that
 // login, kept until disconnect() (so SET options last). Every failure is a
-// std::runtime_error saying what failed.
+// std::runtime_error saying what failed, but that of dropping the database
+// at the end, which fails the test.
 class TdsDatabase {
  public:
   static constexpr const char* kLogin = "OrvaneProg";
@@ -21,7 +22,7 @@ class TdsDatabase {
   static constexpr const char* kPassword = "Orv4ne;Pr{og=1";
 
   explicit TdsDatabase(const TdsServer& server);
-  ~TdsDatabase();
+  ~TdsDatabase();  // drops it
   TdsDatabase(const TdsDatabase&) = delete;
   TdsDatabase& operator=(const TdsDatabase&) = delete;
 
@@ -39,9 +40,9 @@ class TdsDatabase {
   // Ends every session on the database but the test's own, as an
   // administrator's KILL does.
   void endOtherSessions();
-  void drop();
 
  private:
+  void drop();
   TdsConnection& connection();
   TdsServer server_;
   std::string name_;

@@ -24,14 +24,7 @@ void TdsTest::SetUp() {
 }
 
 void TdsTest::TearDown() {
-  if (tds_) {
-    try {
-      tds_->drop();
-    } catch (const std::exception& failure) {
-      ADD_FAILURE() << "dropping the test database: " << failure.what();
-    }
-    tds_.reset();
-  }
+  tds_.reset();
   KestruneTest::TearDown();
 }
 

@@ -1,15 +1,12 @@
 #include "support/Expected.h"
 #include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
+#include "support/LoopbackListener.h"
+#include "support/SmallFilesystem.h"
+#include "support/TdsDatabase.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +22,6 @@ class UnattendedRun : public KestruneTest {
     dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
         ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
         " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
-  }
-
-  // A small filesystem of its own at `where`; false where none can be mounted.
-  bool mountSmall(const std::string& where, const char* size) {
-    ::mkdir(where.c_str(), 0755);
-    return ::mount("tmpfs", where.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
   }
 
   // A directory that takes no new file (the administrator's), holding a
@@ -51,12 +42,9 @@ class UnattendedRun : public KestruneTest {
 }  // namespace
 
 TEST_F(UnattendedRun, FilesystemFilledMidDumpKeepsThePreviousFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   std::string small = path("small");
-  ::mkdir(small.c_str(), 0755);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
+  SmallFilesystem filesystem(small, "4m");
+  if (!filesystem.whyNotMounted().empty()) GTEST_SKIP() << filesystem.whyNotMounted();
   fillEventAudit(200000);  // about 12 MB of dump
   writeFile(small + "/EventAudit.txt", "the previous dump\r\n");
   RunResult result = run({"/dumpaudit", small + "/EventAudit.txt"});
@@ -64,30 +52,19 @@ TEST_F(UnattendedRun, FilesystemFilledMidDumpKeepsThePreviousFile) {
   EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n");
   EXPECT_EQ(readFile(small + "/EventAudit.txt"), "the previous dump\r\n");
   EXPECT_EQ(filesLeftIn(small, {"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
-  ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout) {
   if (std::string(FREETDS_ODBC_DRIVER).empty()) GTEST_SKIP() << "FreeTDS (tdsodbc) is not installed";
-  // Accepts connections (the kernel does, from the backlog) and never says a word.
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  writeFile(path("odbcinst.ini"), "[FreeTDS Test]\nDriver = " FREETDS_ODBC_DRIVER "\nDontDLClose = 1\n");
-  writeFile(path("odbc.ini"), "[OrvaneCS]\nDriver = FreeTDS Test\nServer = 127.0.0.1\nPort = " +
-                                  std::to_string(ntohs(address.sin_port)) + "\nDatabase = orvane\nTDS_Version = 7.4\n");
+  LoopbackListener server;
+  writeFile(path("odbcinst.ini"), freeTdsDriverEntry());
+  writeFile(path("odbc.ini"), tdsDataSource({.host = "127.0.0.1", .port = std::to_string(server.port())}, "orvane"));
 
   StartedRun started = start({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_LOGIN_TIMEOUT", "2"}}});
   Watchdog watchdog(started, 60s);
   auto begun = std::chrono::steady_clock::now();
   RunResult result = finish(started);
   auto took = std::chrono::steady_clock::now() - begun;
-  ::close(listener);
   EXPECT_FALSE(watchdog.fired()) << "still waiting after a minute";
   EXPECT_LT(took, 20s);
   EXPECT_EQ(result.status, 2);
@@ -149,7 +126,8 @@ TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
   } cases[] = {{"reports", "the target's filesystem"}, {"tmp", "the temporary directory"}};
   for (const Case& c : cases) {
     std::string reports = path("reports"), temporaries = path("tmp");
-    if (!mountSmall(path(c.small), "4m")) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::optional<SmallFilesystem> filesystem(std::in_place, path(c.small), "4m");
+    if (!filesystem->whyNotMounted().empty()) GTEST_SKIP() << filesystem->whyNotMounted();
     std::string file = nobodysFileIn(reports);
     ::mkdir(temporaries.c_str(), 0777);
     ::chmod(temporaries.c_str(), 0777);
@@ -157,7 +135,7 @@ TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
     EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n") << c.what;
     EXPECT_EQ(readFile(file), "the previous dump\r\n") << c.what;
     EXPECT_EQ(filesLeftIn(temporaries), Names{}) << c.what;
-    ::umount2(path(c.small).c_str(), MNT_DETACH);
+    filesystem.reset();
     std::error_code ignored;
     std::filesystem::remove_all(reports, ignored);
     std::filesystem::remove_all(temporaries, ignored);
