@@ -99,19 +99,7 @@ void DriverTest::insertAuditRows(const std::string& values) {
 }
 
 void DriverTest::fillAuditTable() {
+  if (!tds_) return fillEventAudit(1000000);
   createAuditTable();
-  if (!tds_) {
-    return sql(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
-        " INSERT INTO dbo.EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
-        " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
-  }
-  // By doubling, 2^20 rows.
-  sql("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-      " VALUES ('2026-12-01 08:00:00', 1, 'user', 'PC-1', 'logon')");
-  for (int i = 0; i < 20 && !HasFatalFailure(); ++i) {
-    sql("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-        " SELECT DATEADD(second, AuditID, AuditDate), EventID + 1, WinUser, WinComputer, LogonUser"
-        " FROM dbo.EventAudit");
-  }
+  for (const std::string& statement : kFillTdsEventAudit) sql(statement);
 }

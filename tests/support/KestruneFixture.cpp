@@ -124,6 +124,13 @@ Names KestruneTest::filesLeft(const Names& kept) const {
   return filesLeftIn(directory_, expected);
 }
 
+void KestruneTest::fillEventAudit(int rows) {
+  createEventAudit();
+  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+      ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
+      " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
+}
+
 void KestruneTest::dbo(const std::string& sql) {
   if (std::string failed = execute(path("orvane.db.dbo"), false, sql); !failed.empty()) FAIL() << failed;
 }

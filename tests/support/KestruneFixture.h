@@ -67,8 +67,10 @@ class KestruneTest : public ::testing::Test {
   static std::string readFile(const std::string& path);
   static void writeFile(const std::string& path, const std::string& text);
 
-  // The audit table with the columns StartAudit gives it, empty.
+  // The audit table with the columns StartAudit gives it, empty; or with
+  // `rows` rows of made-up events (a million make a dump of some 60 MB).
   void createEventAudit();
+  void fillEventAudit(int rows);
 
   // What runs left in the test directory besides the fixture's own files
   // (the data source's and the database's) and `kept` (see LeftBehind.h).

@@ -17,13 +17,6 @@ using namespace std::chrono_literals;
 
 class UnattendedRun : public KestruneTest {
  protected:
-  void fillEventAudit(int rows) {
-    createEventAudit();
-    dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
-        ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
-        " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
-  }
-
   // A directory that takes no new file (the administrator's), holding a
   // file that user nobody owns and may write, and a temporary directory for
   // nobody: the runs as nobody write that file over.

@@ -108,13 +108,7 @@ class TdsUnattended : public TdsTest {
   // buffers hold, so the server is still sending while the dump runs.
   void fillEventAudit() {
     createTdsEventAudit();
-    execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-            " VALUES ('2026-12-01 08:00:00', 1, 'user', 'PC-1', 'logon')");
-    for (int i = 0; i < 20; ++i) {
-      execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-              " SELECT DATEADD(second, AuditID, AuditDate), EventID + 1, WinUser, WinComputer, LogonUser"
-              " FROM dbo.EventAudit");
-    }
+    for (const std::string& statement : kFillTdsEventAudit) execute(statement);
   }
 
   // Runs /dumpaudit and, once rows are being written, does `act` to it.
