@@ -2,7 +2,6 @@
 
 #include "support/Expected.h"
 #include "support/TdsDatabase.h"
-#include "support/TdsFixture.h"
 #include "support/TdsServerTexts.h"
 
 namespace {
@@ -18,7 +17,7 @@ const Dialect kSQLite = {
     .primaryKeyRefused = "[SQLite]near \"WITH\": syntax error (1)",
     .noEventAuditToDrop = "[SQLite]no such table: dbo.EventAudit (1)",
     .noEventAuditToRead = "[SQLite]no such table: EventAudit (1)",
-    .noRevColumnWarning = "kestrune: [SQLite]no such column: Rev (1)\n",
+    .noRevColumn = "[SQLite]no such column: Rev (1)\n",
 };
 
 const Dialect kTSql = {
@@ -33,7 +32,7 @@ const Dialect kTSql = {
     .primaryKeyRefused = server_says::kPrimaryKeyNameTaken,
     .noEventAuditToDrop = server_says::kNoEventAuditToDrop,
     .noEventAuditToRead = server_says::kNoEventAuditToRead,
-    .noRevColumnWarning = "kestrune: " + server_says::kNoRevColumn + ".\n",
+    .noRevColumn = server_says::kNoRevColumn + ".\n",
 };
 
 }  // namespace

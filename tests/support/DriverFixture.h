@@ -2,6 +2,7 @@
 
 #include "support/KestruneFixture.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,9 @@ struct Dialect {
   std::string refusePrimaryKey, primaryKeyRefused;
   // The messages of a missing dbo.EventAudit, on DROP TABLE and on SELECT.
   std::string noEventAuditToDrop, noEventAuditToRead;
-  // What a run without the column Rev says on standard error.
-  std::string noRevColumnWarning;
+  // What a run without the column Rev says on standard error, after the
+  // program's name.
+  std::string noRevColumn;
 };
 
 // The test's data source OrvaneCS on the driver of its parameter: as

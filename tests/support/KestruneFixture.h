@@ -64,6 +64,8 @@ class KestruneTest : public ::testing::Test {
   void defineDataSource(const std::string& name);
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  // The name the binary gives itself on standard error.
+  std::string programName() const { return underWine_ ? "Kestrune" : "kestrune"; }
   static std::string readFile(const std::string& path);
   static void writeFile(const std::string& path, const std::string& text);
 

@@ -8,6 +8,26 @@
 
 class TdsConnection;
 
+// The audit table as /startaudit makes it on the T-SQL server.
+inline const std::string kCreateTdsEventAudit =
+    "CREATE TABLE dbo.EventAudit (AuditID bigint IDENTITY(1, 1) NOT NULL CONSTRAINT PK_SecAudit PRIMARY KEY,"
+    " AuditDate datetime NOT NULL CONSTRAINT DF_SecAudit_AuditDate DEFAULT (getdate()), EventID int NOT NULL,"
+    " WinUser varchar(32) NULL, WinComputer varchar(15) NULL, LogonUser varchar(32) NULL)";
+
+// About a million rows for the audit table above, by doubling one: more
+// than the socket buffers hold, so the server is still sending while a dump
+// of them runs.
+inline const std::vector<std::string> kFillTdsEventAudit = [] {
+  std::vector<std::string> statements = {
+      "INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
+      " VALUES ('2026-12-01 08:00:00', 1, 'user', 'PC-1', 'logon')"};
+  statements.insert(statements.end(), 20,
+                    "INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
+                    " SELECT DATEADD(second, AuditID, AuditDate), EventID + 1, WinUser, WinComputer, LogonUser"
+                    " FROM dbo.EventAudit");
+  return statements;
+}();
+
 // A database of its own on the T-SQL server (TdsServer.h) for one test,
 // owned by the login OrvaneProg, with dbo.System made and seeded by
 // sample/tsql/orvane.sql; and a connection of the test's own to it as that

@@ -51,7 +51,7 @@ TEST_P(Switch, WithoutRevStopAuditDropsNothing) {
   createAuditTable();
   RunResult result = run({"/stopaudit"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, dialect().noRevColumnWarning);
+  EXPECT_EQ(result.err, programName() + ": " + dialect().noRevColumn);
   EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
   EXPECT_EQ(rows(dialect().countEventAudit), "1\n");
 }
