@@ -33,10 +33,12 @@ TEST_P(Dump, FailedDumpLeavesThePreviousFileAndNoTemporary) {
   }
 }
 
-TEST_P(Dump, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
+TEST_P(Dump, InterruptedOrKilledDumpLeavesThePreviousFileAndEndsByTheSignal) {
   if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillAuditTable();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // The run removes its temporary file on the first three; on SIGKILL the
+  // system does, as the file has no name.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     writeFile(path("EventAudit.txt"), "the previous dump\r\n");
     StartedRun started = start({"/dumpaudit"});
     Watchdog watchdog(started, 180s);

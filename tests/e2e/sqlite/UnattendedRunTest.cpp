@@ -67,21 +67,12 @@ TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout)
   EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
 }
 
-TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
+TEST_F(UnattendedRun, KilledDumpOfAFileWrittenOverInPlaceLeavesNothingInTmpdir) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user's, and runs as one, need root";
   if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(1000000);
-  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-  StartedRun started = start({"/dumpaudit"});
-  Watchdog watchdog(started, 120s);
-  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
-  ::kill(started.pid, SIGKILL);
-  RunResult result = finish(started);
-  EXPECT_EQ(result.signal, SIGKILL);
-  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
-  if (::geteuid() != 0) return;
-
-  // The same for a file written over in place: its data was made in TMPDIR.
+  // Its data is made in TMPDIR (the dump killed beside its target is one of
+  // each driver's scenarios).
   std::string file = nobodysFileIn(path("reports"));
   std::string temporaries = path("tmp");
   ::mkdir(temporaries.c_str(), 0777);
