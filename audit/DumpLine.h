@@ -2,39 +2,68 @@
 
 #include "base/DateTimeText.h"
 #include "base/TextEncoding.h"
-#include "odbc/FieldValue.h"
+#include "odbc/ColumnValues.h"
 
+#include <cstddef>
 #include <span>
-#include <string>
-#include <string_view>
+#include <vector>
 
-// The line of one audit row in the dump file: the field texts joined by
-// tabs and ended by CR LF, in the dump's encoding. An integer is its decimal
-// digits, a minus sign first for a negative one; a date and time is the
-// locale's default date-time text; a character column's text is its stored
-// text, written without quoting, escaping or trimming; NULL is the empty
-// text.
+// The lines of the audit rows in the dump file, written straight into the
+// file's buffer: the field texts joined by tabs and ended by CR LF, in the
+// dump's encoding. An integer is its decimal digits, a minus sign first for
+// a negative one; a date and time is the locale's default date-time text; a
+// character column's text is its stored text, written without quoting,
+// escaping or trimming; NULL is the empty text.
 class DumpLine {
  public:
   // The date-time text is taken as UTF-8, as current systems' locales give
   // it, and written in the dump's encoding like the rest.
-  DumpLine(base::DateTimeFormat dates, base::TextEncoder encoder)
-      : dates_(std::move(dates)), encoder_(std::move(encoder)) {}
+  DumpLine(base::DateTimeFormat dates, base::TextEncoder encoder);
 
-  // The line of `values`, valid until the next call.
-  std::string_view of(std::span<const odbc::FieldValue> values);
+  // The columns whose values make the fields of a line, in the line's
+  // order; how each is written is chosen here, once for the result.
+  void use(std::span<const odbc::ColumnValues* const> fields);
+  // To be called after each fetch when the columns' longest() may have
+  // changed with the rows.
+  void fetched() { longest_ = longestLine(); }
+
+  // The room write() needs for a line of the rows fetched last: the longest
+  // line their columns can make, and a little more.
+  std::size_t longest() const { return longest_; }
+  // Writes the line of `row` at `out`, which has room for longest() bytes;
+  // returns its end.
+  char* write(char* out, std::size_t row) {
+    for (const Field& field : fields_) {
+      out = field.write(*this, *field.values, row, out);
+      *out++ = '\t';
+    }
+    out[-1] = '\r';
+    *out++ = '\n';
+    return out;
+  }
 
   // How many values so far held a character the encoding cannot hold,
   // written as "?".
   unsigned long long lossyValues() const { return lossyValues_; }
 
  private:
-  std::size_t longestText(const odbc::FieldValue& value) const;
-  char* writeText(char* out, const odbc::FieldValue& value);
+  using Writer = char* (*)(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  struct Field {
+    const odbc::ColumnValues* values;
+    Writer write;
+  };
+
+  static char* writeInteger(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  static char* writeDateTime(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  static char* writeWideText(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  static char* writeText(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+
+  std::size_t longestLine() const;
   char* inEncoding(char* text, char* end);
 
-  base::DateTimeFormat dates_;
+  base::DateTimeWriter dates_;
   base::TextEncoder encoder_;
-  std::string line_;
+  std::vector<Field> fields_;
+  std::size_t longest_ = 0;
   unsigned long long lossyValues_ = 0;
 };

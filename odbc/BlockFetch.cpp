@@ -42,18 +42,39 @@ SQLULEN BlockFetch::setRowArraySize(SQLHSTMT s) {
 BlockFetch::BlockFetch(SQLHSTMT s, const std::vector<ResultColumn>& columns, const std::string& query)
     : query_(query), rowArraySize_(setRowArraySize(s)), rowsets_(s, rowArraySize_) {
   buffers_.reserve(columns.size());
-  for (const ResultColumn& column : columns) {
-    SQLLEN width = widthOf(column);
-    buffers_.push_back({column.kind, column.name, width,
-                        std::vector<char>(static_cast<std::size_t>(width) * rowArraySize_, '\0'),
+  columns_.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    SQLLEN width = widthOf(columns[i]);
+    buffers_.push_back({columns[i].name, width,
+                        std::vector<char>(static_cast<std::size_t>(width) * rowArraySize_ + kReadablePastText, '\0'),
                         std::vector<SQLLEN>(rowArraySize_, SQL_NULL_DATA)});
-  }
-  for (std::size_t i = 0; i < buffers_.size(); ++i) {
-    Buffer& buffer = buffers_[i];
-    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(buffer.kind), buffer.data.data(), buffer.width,
+    Buffer& buffer = buffers_.back();
+    ColumnValues& values = columns_[i];
+    values.kind_ = columns[i].kind;
+    values.data_ = buffer.data.data();
+    values.width_ = static_cast<std::size_t>(width);
+    values.indicators_ = buffer.indicators.data();
+    // A text fills its buffer less the terminator.
+    values.longest_ = static_cast<std::size_t>(width) - (values.kind_ == FieldKind::WideText ? sizeof(SQLWCHAR)
+                                                         : values.kind_ == FieldKind::Text  ? 1
+                                                                                            : 0);
+    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(values.kind_), buffer.data.data(), width,
                      buffer.indicators.data()),
           SQL_HANDLE_STMT, s, "SQLBindCol");
   }
+}
+
+bool BlockFetch::fetch() {
+  if (!rowsets_.fetch(query_)) return false;
+  const std::size_t rows = this->rows();
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (!isText(columns_[i].kind_)) continue;
+    const SQLLEN width = buffers_[i].width;
+    for (const SQLLEN* indicator = columns_[i].indicators_; indicator != columns_[i].indicators_ + rows; ++indicator) {
+      if (*indicator == SQL_NO_TOTAL || *indicator >= width) tooLong(i);
+    }
+  }
+  return true;
 }
 
 void BlockFetch::tooLong(std::size_t column) const {

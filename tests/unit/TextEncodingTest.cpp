@@ -1,12 +1,17 @@
 #include "base/TextEncoding.h"
+#include "base/Utf.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// What the encoder writes of `text`, followed as the encoder allows by
+// units that are not ASCII, which must change nothing.
 std::string encoded(const base::TextEncoder& encoder, std::u16string_view text, bool& lossy) {
-  std::string out(encoder.longest(text.size()), '\0');
-  out.resize(static_cast<std::size_t>(encoder.write(out.data(), text, lossy) - out.data()));
+  std::u16string padded(text);
+  padded.append(base::kAsciiBlock, u'\u20ac');
+  std::string out(encoder.longest(text.size()) + base::kAsciiBlock, '\0');
+  out.resize(static_cast<std::size_t>(encoder.write(out.data(), {padded.data(), text.size()}, lossy) - out.data()));
   return out;
 }
 
