@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The lines of the audit rows in the dump file, written straight into the
@@ -32,38 +33,35 @@ class DumpLine {
   std::size_t longest() const { return longest_; }
   // Writes the line of `row` at `out`, which has room for longest() bytes;
   // returns its end.
-  char* write(char* out, std::size_t row) {
-    for (const Field& field : fields_) {
-      out = field.write(*this, *field.values, row, out);
-      *out++ = '\t';
-    }
-    out[-1] = '\r';
-    *out++ = '\n';
-    return out;
-  }
+  char* write(char* out, std::size_t row);
 
   // How many values so far held a character the encoding cannot hold,
   // written as "?".
   unsigned long long lossyValues() const { return lossyValues_; }
 
  private:
-  using Writer = char* (*)(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  using Writer = char* (*)(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out,
+                           unsigned& lossy);
   struct Field {
     const odbc::ColumnValues* values;
     Writer write;
   };
 
-  static char* writeInteger(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
-  static char* writeDateTime(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
-  static char* writeWideText(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
-  static char* writeText(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out);
+  template <odbc::FieldKind kind>
+  char* writeValue(const odbc::ColumnValues& values, std::size_t row, char* out, unsigned& lossy);
+  template <odbc::FieldKind kind>
+  static char* writeValueOf(DumpLine& line, const odbc::ColumnValues& values, std::size_t row, char* out,
+                            unsigned& lossy);
+  template <odbc::FieldKind... kinds, std::size_t... field>
+  char* writeFields(char* out, std::size_t row, unsigned& lossy, std::index_sequence<field...>);
 
   std::size_t longestLine() const;
-  char* inEncoding(char* text, char* end);
+  char* inEncoding(char* text, char* end, unsigned& lossy);
 
   base::DateTimeWriter dates_;
   base::TextEncoder encoder_;
   std::vector<Field> fields_;
+  bool auditKinds_ = false;  // whether the fields are of the kinds of the audit table's columns
   std::size_t longest_ = 0;
   unsigned long long lossyValues_ = 0;
 };

@@ -38,17 +38,26 @@ TextEncoder TextEncoder::singleByte(std::string name, std::shared_ptr<const Byte
   return TextEncoder(std::move(name), std::move(table));
 }
 
-char* TextEncoder::writeSingleByteCharacter(char* out, const char16_t*& in, std::size_t& left, bool& lossy) const {
-  char16_t unit = *in;
-  unsigned char byte = (*table_)[unit];
-  std::size_t units = 1;
-  if (byte == '?' && unit != u'?') {
-    lossy = true;
-    units = utf16CharacterAt(in, left).units;  // a pair of surrogates is one character, and one "?"
+char* TextEncoder::writeSingleByteFromNonAscii(char* out, const char16_t* in, std::size_t left, bool& lossy) const {
+  const ByteTable& table = *table_;
+  while (left != 0) {
+    std::size_t ascii = writeAsciiBlock(out, in);
+    if (ascii >= left) return out + left;
+    in += ascii;
+    out += ascii;
+    left -= ascii;
+    if (ascii == kAsciiBlock) continue;
+    char16_t unit = *in;
+    unsigned char byte = table[unit];
+    std::size_t units = 1;
+    if (byte == '?' && unit != u'?') {
+      lossy = true;
+      units = utf16CharacterAt(in, left).units;  // a pair of surrogates is one character, and one "?"
+    }
+    in += units;
+    left -= units;
+    *out++ = static_cast<char>(byte);
   }
-  in += units;
-  left -= units;
-  *out++ = static_cast<char>(byte);
   return out;
 }
 

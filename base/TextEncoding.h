@@ -68,13 +68,14 @@ class TextEncoder {
       // Each unit below 0x80 is its own byte in every code page written here.
       std::size_t ascii = writeAsciiBlock(out, in);
       if (ascii >= left) return out + left;
-      in += ascii;
-      out += ascii;
-      left -= ascii;
-      if (ascii < kAsciiBlock) out = writeSingleByteCharacter(out, in, left, lossy);
+      if (ascii < kAsciiBlock) return writeSingleByteFromNonAscii(out + ascii, in + ascii, left - ascii, lossy);
+      in += kAsciiBlock;
+      out += kAsciiBlock;
+      left -= kAsciiBlock;
     }
   }
-  char* writeSingleByteCharacter(char* out, const char16_t*& in, std::size_t& left, bool& lossy) const;
+  // The text from its first character other than ASCII, out of line.
+  char* writeSingleByteFromNonAscii(char* out, const char16_t* in, std::size_t left, bool& lossy) const;
 
   std::string name_;
   std::shared_ptr<const ByteTable> table_;  // none for UTF-8

@@ -4,17 +4,27 @@
 
 namespace base {
 
-char* writeUtf8Character(char* out, const char16_t*& in, std::size_t& left, std::string_view unpaired,
-                         std::size_t& replaced) {
-  Utf16Character character = utf16CharacterAt(in, left);
-  in += character.units;
-  left -= character.units;
-  if (isSurrogate(character.c)) {
-    ++replaced;
-    std::memcpy(out, unpaired.data(), unpaired.size());
-    return out + unpaired.size();
+char* writeUtf8FromNonAscii(char* out, const char16_t* in, std::size_t left, std::string_view unpaired,
+                            std::size_t& replaced) {
+  while (left != 0) {
+    std::size_t ascii = writeAsciiBlock(out, in);
+    if (ascii >= left) return out + left;
+    in += ascii;
+    out += ascii;
+    left -= ascii;
+    if (ascii == kAsciiBlock) continue;
+    Utf16Character character = utf16CharacterAt(in, left);
+    in += character.units;
+    left -= character.units;
+    if (isSurrogate(character.c)) {
+      ++replaced;
+      std::memcpy(out, unpaired.data(), unpaired.size());
+      out += unpaired.size();
+    } else {
+      out = writeUtf8Character(out, character.c);
+    }
   }
-  return writeUtf8Character(out, character.c);
+  return out;
 }
 
 std::string utf8FromUtf16(std::u16string_view text) {

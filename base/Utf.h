@@ -81,11 +81,10 @@ inline char* writeUtf8Character(char* out, char32_t c) {
 // pair of units is four bytes, any other unit at most three).
 constexpr std::size_t longestUtf8(std::size_t units) { return 3 * units; }
 
-// Writes the one character at `in`, with `left` units there (at least 1),
-// as UTF-8 at `out`, an unpaired surrogate as `unpaired` (counted in
-// `replaced`); advances `in` and `left` past it and returns the end.
-char* writeUtf8Character(char* out, const char16_t*& in, std::size_t& left, std::string_view unpaired,
-                         std::size_t& replaced);
+// Writes UTF-16 text that starts with a character other than ASCII, as
+// writeUtf8() does; out of line, for the text few values hold.
+char* writeUtf8FromNonAscii(char* out, const char16_t* in, std::size_t left, std::string_view unpaired,
+                            std::size_t& replaced);
 
 // Writes UTF-16 text as UTF-8 at `out`, which has room for
 // longestUtf8(text.size()) + kAsciiBlock bytes; an unpaired surrogate, which
@@ -98,10 +97,10 @@ inline char* writeUtf8(char* out, std::u16string_view text, std::string_view unp
   for (;;) {
     std::size_t ascii = writeAsciiBlock(out, in);
     if (ascii >= left) return out + left;
-    in += ascii;
-    out += ascii;
-    left -= ascii;
-    if (ascii < kAsciiBlock) out = writeUtf8Character(out, in, left, unpaired, replaced);
+    if (ascii < kAsciiBlock) return writeUtf8FromNonAscii(out + ascii, in + ascii, left - ascii, unpaired, replaced);
+    in += kAsciiBlock;
+    out += kAsciiBlock;
+    left -= kAsciiBlock;
   }
 }
 
