@@ -53,11 +53,8 @@ void DumpAudit(data::OrvaneDatabase& database, const CommandInput& input) {
   DumpProgress progress;
   for (; !query.eof(); query.next()) {
     if (longestChanges) line.fetched();
-    const std::size_t longest = line.longest();
-    for (std::size_t row = 0, rows = query.rows(); row < rows; ++row) {
-      file.wrote(line.write(file.room(longest), row));
-      progress.row();
-    }
+    line.write(file, query.rows());
+    progress.written(query.rows());
   }
   progress.finish();
   query.close();

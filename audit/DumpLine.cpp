@@ -143,21 +143,39 @@ template <odbc::FieldKind... kinds, std::size_t... field>
   return out;
 }
 
-char* DumpLine::write(char* out, std::size_t row) {
-  unsigned lossy = 0;
-  if (auditKinds_) {
-    out = writeFields<kAuditKinds[0], kAuditKinds[1], kAuditKinds[2], kAuditKinds[3], kAuditKinds[4],
-                      kAuditKinds[5]>(out, row, lossy, std::make_index_sequence<std::size(kAuditKinds)>());
-  } else {
-    for (const Field& field : fields_) {
-      out = field.write(*this, *field.values, row, out, lossy);
-      *out++ = '\t';
-    }
-  }
-  lossyValues_ += lossy;
+[[gnu::always_inline]] inline char* DumpLine::writeAuditLine(char* out, std::size_t row, unsigned& lossy) {
+  out = writeFields<kAuditKinds[0], kAuditKinds[1], kAuditKinds[2], kAuditKinds[3], kAuditKinds[4], kAuditKinds[5]>(
+      out, row, lossy, std::make_index_sequence<std::size(kAuditKinds)>());
   out[-1] = '\r';
   *out++ = '\n';
   return out;
+}
+
+char* DumpLine::writeAnyLine(char* out, std::size_t row, unsigned& lossy) {
+  for (const Field& field : fields_) {
+    out = field.write(*this, *field.values, row, out, lossy);
+    *out++ = '\t';
+  }
+  out[-1] = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+char* DumpLine::write(char* out, std::size_t row) {
+  unsigned lossy = 0;
+  out = auditKinds_ ? writeAuditLine(out, row, lossy) : writeAnyLine(out, row, lossy);
+  lossyValues_ += lossy;
+  return out;
+}
+
+void DumpLine::write(sys::OutputFile& file, std::size_t rows) {
+  unsigned lossy = 0;
+  if (auditKinds_) {
+    for (std::size_t row = 0; row < rows; ++row) file.wrote(writeAuditLine(file.room(longest_), row, lossy));
+  } else {
+    for (std::size_t row = 0; row < rows; ++row) file.wrote(writeAnyLine(file.room(longest_), row, lossy));
+  }
+  lossyValues_ += lossy;
 }
 
 // The UTF-8 text from `text` to `end` in the dump's encoding, which is

@@ -3,6 +3,7 @@
 #include "base/DateTimeText.h"
 #include "base/TextEncoding.h"
 #include "odbc/ColumnValues.h"
+#include "sys/OutputFile.h"
 
 #include <cstddef>
 #include <span>
@@ -34,6 +35,8 @@ class DumpLine {
   // Writes the line of `row` at `out`, which has room for longest() bytes;
   // returns its end.
   char* write(char* out, std::size_t row);
+  // Writes the lines of the first `rows` rows into the file's buffer.
+  void write(sys::OutputFile& file, std::size_t rows);
 
   // How many values so far held a character the encoding cannot hold,
   // written as "?".
@@ -54,6 +57,8 @@ class DumpLine {
                             unsigned& lossy);
   template <odbc::FieldKind... kinds, std::size_t... field>
   char* writeFields(char* out, std::size_t row, unsigned& lossy, std::index_sequence<field...>);
+  char* writeAuditLine(char* out, std::size_t row, unsigned& lossy);
+  char* writeAnyLine(char* out, std::size_t row, unsigned& lossy);
 
   std::size_t longestLine() const;
   char* inEncoding(char* text, char* end, unsigned& lossy);

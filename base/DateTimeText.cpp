@@ -228,7 +228,7 @@ std::string DateTimeFormat::text(const DateTime& value) const {
 DateTimeWriter::DateTimeWriter(DateTimeFormat format)
     : format_(std::move(format)), text_(std::max(format_.longest(), kCopied), '\0') {}
 
-char* DateTimeWriter::writeNew(char* out, const DateTime& value) {
+char* DateTimeWriter::writeNew(char* out, DateTime value) {
   DateTimeFormat::Layout layout = format_.writeWithTime(text_.data(), value);
   std::size_t length = value.hour == 0 && value.minute == 0 && value.second == 0 ? layout.dateLength : layout.length;
   // Whether any text of this day and hour may need more than ASCII.

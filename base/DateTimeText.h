@@ -133,7 +133,7 @@ class DateTimeWriter {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "4041424344454647484950515253545556575859";
 
-  char* writeNew(char* out, const DateTime& value);
+  char* writeNew(char* out, DateTime value);
 
   DateTimeFormat format_;
   std::string text_;  // of the day and hour kept, with room for any text

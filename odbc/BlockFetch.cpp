@@ -49,16 +49,12 @@ BlockFetch::BlockFetch(SQLHSTMT s, const std::vector<ResultColumn>& columns, con
                         std::vector<char>(static_cast<std::size_t>(width) * rowArraySize_ + kReadablePastText, '\0'),
                         std::vector<SQLLEN>(rowArraySize_, SQL_NULL_DATA)});
     Buffer& buffer = buffers_.back();
-    ColumnValues& values = columns_[i];
-    values.kind_ = columns[i].kind;
-    values.data_ = buffer.data.data();
-    values.width_ = static_cast<std::size_t>(width);
-    values.indicators_ = buffer.indicators.data();
+    const FieldKind kind = columns[i].kind;
     // A text fills its buffer less the terminator.
-    values.longest_ = static_cast<std::size_t>(width) - (values.kind_ == FieldKind::WideText ? sizeof(SQLWCHAR)
-                                                         : values.kind_ == FieldKind::Text  ? 1
-                                                                                            : 0);
-    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(values.kind_), buffer.data.data(), width,
+    const SQLLEN longest = width - (kind == FieldKind::WideText ? SQLLEN{sizeof(SQLWCHAR)} : kind == FieldKind::Text ? 1 : 0);
+    columns_[i] = ColumnValues(kind, buffer.data.data(), static_cast<std::size_t>(width), buffer.indicators.data(),
+                               static_cast<std::size_t>(longest));
+    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(kind), buffer.data.data(), width,
                      buffer.indicators.data()),
           SQL_HANDLE_STMT, s, "SQLBindCol");
   }
@@ -68,11 +64,15 @@ bool BlockFetch::fetch() {
   if (!rowsets_.fetch(query_)) return false;
   const std::size_t rows = this->rows();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (!isText(columns_[i].kind_)) continue;
-    const SQLLEN width = buffers_[i].width;
-    for (const SQLLEN* indicator = columns_[i].indicators_; indicator != columns_[i].indicators_ + rows; ++indicator) {
-      if (*indicator == SQL_NO_TOTAL || *indicator >= width) tooLong(i);
-    }
+    if (!isText(columns_[i].kind())) continue;
+    static_assert(SQL_NULL_DATA == -1 && SQL_NO_TOTAL < -1);
+    // One test a value: NULL (-1) becomes 0, SQL_NO_TOTAL (-4) the largest
+    // number, a text that filled the buffer the width and more.
+    const auto limit = static_cast<SQLULEN>(buffers_[i].width);
+    const SQLLEN* indicators = buffers_[i].indicators.data();
+    bool cut = false;
+    for (std::size_t row = 0; row < rows; ++row) cut |= static_cast<SQLULEN>(indicators[row] + 1) > limit;
+    if (cut) tooLong(i);
   }
   return true;
 }

@@ -36,6 +36,12 @@ inline constexpr std::size_t kReadablePastText = 16;
 // reader's business.
 class ColumnValues {
  public:
+  ColumnValues() = default;
+  // Row r's value at data + r * width, its byte count (or SQL_NULL_DATA) at
+  // indicators[r]; `longest` bytes at most.
+  ColumnValues(FieldKind kind, const char* data, std::size_t width, const SQLLEN* indicators, std::size_t longest)
+      : kind_(kind), data_(data), width_(width), indicators_(indicators), longest_(longest) {}
+
   FieldKind kind() const { return kind_; }
   // The most bytes a value of the rows fetched last may have.
   std::size_t longest() const { return longest_; }
@@ -62,9 +68,6 @@ class ColumnValues {
   std::string_view text(std::size_t row) const { return {at(row), length(row)}; }
 
  private:
-  friend class BlockFetch;
-  friend class RowFetch;
-
   const char* at(std::size_t row) const { return data_ + row * width_; }
   std::size_t length(std::size_t row) const { return static_cast<std::size_t>(indicators_[row]); }
 

@@ -12,12 +12,9 @@ static_assert(sizeof(SQL_TIMESTAMP_STRUCT) >= sizeof(SQLBIGINT));
 RowFetch::RowFetch(SQLHSTMT s, const std::vector<ResultColumn>& columns, const std::string& query)
     : statement_(s), query_(query), rowsets_(s, 1), values_(columns.size()), columns_(columns.size()) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    columns_[i].kind_ = columns[i].kind;
-    columns_[i].indicators_ = &values_[i].indicator;
-    if (!isText(columns[i].kind)) {
-      columns_[i].data_ = values_[i].fixed;
-      columns_[i].longest_ = sizeof values_[i].fixed;
-    }
+    const FieldKind kind = columns[i].kind;
+    columns_[i] = isText(kind) ? ColumnValues(kind, nullptr, 0, &values_[i].indicator, 0)
+                               : ColumnValues(kind, values_[i].fixed, 0, &values_[i].indicator, sizeof values_[i].fixed);
   }
 }
 
@@ -25,19 +22,19 @@ bool RowFetch::fetch() {
   if (!rowsets_.fetch(query_)) return false;
   for (std::size_t i = 0; i < values_.size(); ++i) {
     Value& value = values_[i];
-    ColumnValues& column = columns_[i];
     auto number = static_cast<SQLUSMALLINT>(i + 1);
-    if (!isText(column.kind_)) {
-      check(SQLGetData(statement_, number, cTypeOf(column.kind_), value.fixed, sizeof value.fixed, &value.indicator),
+    const FieldKind kind = columns_[i].kind();
+    if (!isText(kind)) {
+      check(SQLGetData(statement_, number, cTypeOf(kind), value.fixed, sizeof value.fixed, &value.indicator),
             SQL_HANDLE_STMT, statement_, "SQLGetData");
       continue;
     }
-    std::optional<std::string> text = readColumnData(statement_, number, cTypeOf(column.kind_));
+    std::optional<std::string> text = readColumnData(statement_, number, cTypeOf(kind));
     value.indicator = text ? static_cast<SQLLEN>(text->size()) : SQL_NULL_DATA;
     value.text = text ? std::move(*text) : std::string();
-    column.longest_ = value.text.size();
+    const std::size_t length = value.text.size();
     value.text.append(kReadablePastText, '\0');
-    column.data_ = value.text.data();
+    columns_[i] = ColumnValues(kind, value.text.data(), 0, &value.indicator, length);
   }
   return true;
 }

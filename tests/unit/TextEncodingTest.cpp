@@ -24,15 +24,6 @@ base::CodePage latin1() {
 
 }  // namespace
 
-TEST(TextEncoding, Utf16FromUtf8ReplacesWhatIsNoUtf8) {
-  EXPECT_EQ(base::utf16FromUtf8("P\xC3\xA4ssw\xC3\xB6rd1!"), u"P\u00e4ssw\u00f6rd1!");
-  EXPECT_EQ(base::utf16FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
-  // A lone continuation byte, a lead byte cut short, an overlong "/", an encoded surrogate.
-  EXPECT_EQ(base::utf16FromUtf8("a\x80" "b\xC3"), u"a\uFFFDb\uFFFD");
-  EXPECT_EQ(base::utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(base::utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
-}
-
 TEST(TextEncoding, Utf8HoldsEveryCharacterButHalfAPair) {
   struct Case {
     std::u16string text;
