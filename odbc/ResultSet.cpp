@@ -1,12 +1,12 @@
 #include "odbc/ResultSet.h"
 
-#include "base/Utf.h"
 #include "odbc/Cancellation.h"
 #include "odbc/Diagnostics.h"
 #include "odbc/SqlType.h"
+#include "odbc/WideText.h"
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace odbc {
 namespace {
@@ -46,20 +46,19 @@ std::vector<ResultColumn> describeResult(SQLHSTMT s, const std::string& query) {
   std::vector<ResultColumn> columns;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
     // The wide form, so that no name depends on the code page in use.
-    std::u16string name(128, u'\0');
+    std::vector<SQLWCHAR> name(128);
     SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
     ResultColumn column;
     for (;;) {
-      check(SQLDescribeColW(s, i, reinterpret_cast<SQLWCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()),
-                            &nameLength, &column.sqlType, &column.size, &digits, &nullable),
+      check(SQLDescribeColW(s, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
+                            &column.size, &digits, &nullable),
             SQL_HANDLE_STMT, s, "SQLDescribeColW");
       if (nameLength < static_cast<SQLSMALLINT>(name.size()) || name.size() >= 0x4000) break;
-      name.assign(static_cast<std::size_t>(nameLength) + 1, u'\0');  // cut short: once more, with room for all
+      name.assign(static_cast<std::size_t>(nameLength) + 1, 0);  // cut short: once more, with room for all
     }
     // Up to the terminator: drivers differ in whether they count the length
     // in characters or in bytes.
-    name.resize(std::find(name.begin(), name.end(), u'\0') - name.begin());
-    column.name = base::utf8FromUtf16(name);
+    column.name = narrowText(name.data(), name.size());
     column.kind = fieldKindOf(column.sqlType);
     column.readWhole = isText(column.kind) &&
                        (column.size == 0 || column.size > kWidestBufferedText || isLongSqlType(column.sqlType));
