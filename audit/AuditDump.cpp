@@ -43,17 +43,18 @@ void DumpAudit(data::OrvaneDatabase& database, const CommandInput& input) {
   file.write("AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n");
 
   odbc::Query& query = database.rows({"SELECT * FROM EventAudit ORDER BY AuditID"});
-  std::array<std::size_t, kColumns.size()> fields{};
-  if (!query.eof()) {
-    for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = query.fieldIndex(kColumns[i]);
-  }
   DumpLine line(sys::localeDateTimeFormat(), encoder);
-  std::array<odbc::FieldValue, kColumns.size()> values;
+  if (!query.eof()) {
+    std::array<const odbc::ColumnValues*, kColumns.size()> fields{};
+    for (std::size_t i = 0; i < kColumns.size(); ++i) fields[i] = &query.values(query.fieldIndex(kColumns[i]));
+    line.use(fields);
+  }
+  const bool longestChanges = !query.longestHoldsForAllRows();
   DumpProgress progress;
   for (; !query.eof(); query.next()) {
-    for (std::size_t i = 0; i < kColumns.size(); ++i) values[i] = query.value(fields[i]);
-    file.write(line.of(values));
-    progress.row();
+    if (longestChanges) line.fetched();
+    line.write(file, query.rows());
+    progress.written(query.rows());
   }
   progress.finish();
   query.close();

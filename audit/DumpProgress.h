@@ -12,9 +12,15 @@ class DumpProgress {
   DumpProgress(const DumpProgress&) = delete;
   DumpProgress& operator=(const DumpProgress&) = delete;
 
-  // Called once a row; looks at the clock every 4096 rows only.
-  void row() {
-    if (shown_ && (++rows_ & 0xFFF) == 0) tick();
+  // Called after each `rows` more rows are written; looks at the clock
+  // every 4096 rows only.
+  void written(unsigned long long rows) {
+    if (!shown_) return;
+    rows_ += rows;
+    if (rows_ >= nextLook_) {
+      nextLook_ = rows_ + 4096;
+      tick();
+    }
   }
 
   // The final count, once the last row is written.
@@ -28,6 +34,6 @@ class DumpProgress {
 
   bool shown_;
   bool reported_ = false;
-  unsigned long long rows_ = 0;
+  unsigned long long rows_ = 0, nextLook_ = 4096;
   Clock::time_point start_, last_;
 };

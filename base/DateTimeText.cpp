@@ -171,9 +171,32 @@ char* DateTimeFormat::write(char* out, const DateTime& value) const {
   return writeSteps(out, midnight ? date_ : dateTime_, value);
 }
 
-char* DateTimeFormat::writeSteps(char* out, const Steps& steps, const DateTime& v) const {
+DateTimeFormat::Layout DateTimeFormat::writeWithTime(char* out, const DateTime& value) const {
+  Layout layout;
+  layout.dateLength = static_cast<std::size_t>(writeSteps(out, date_, value) - out);
+  int minutes = 0, seconds = 0;
+  char* end = out;
+  for (const Step& step : dateTime_) {
+    if (step.op == Op::TwoDigits && step.number == Number::Minute) {
+      layout.minute = static_cast<std::size_t>(end - out);
+      ++minutes;
+    } else if (step.op == Op::TwoDigits && step.number == Number::Second) {
+      layout.second = static_cast<std::size_t>(end - out);
+      ++seconds;
+    } else if (step.number == Number::Minute || step.number == Number::Second) {
+      minutes = seconds = 2;  // a number of other width
+    }
+    end = writeSteps(end, &step, &step + 1, value);
+  }
+  if (minutes != 1 || seconds != 1) layout.minute = layout.second = Layout::npos;
+  layout.length = static_cast<std::size_t>(end - out);
+  return layout;
+}
+
+char* DateTimeFormat::writeSteps(char* out, const Step* first, const Step* last, const DateTime& v) const {
   const int numbers[] = {v.month, v.day, v.hour, (v.hour + 11) % 12 + 1, v.minute, v.second};
-  for (const Step& step : steps) {
+  for (const Step* at = first; at != last; ++at) {
+    const Step& step = *at;
     int n = numbers[static_cast<int>(step.number)];
     switch (step.op) {
       case Op::Literal: out = writeText(out, step.literal); break;
@@ -200,6 +223,29 @@ std::string DateTimeFormat::text(const DateTime& value) const {
   std::string out(longest_, '\0');
   out.resize(static_cast<std::size_t>(write(out.data(), value) - out.data()));
   return out;
+}
+
+DateTimeWriter::DateTimeWriter(DateTimeFormat format)
+    : format_(std::move(format)), text_(std::max(format_.longest(), kCopied), '\0') {}
+
+char* DateTimeWriter::writeNew(char* out, DateTime value) {
+  DateTimeFormat::Layout layout = format_.writeWithTime(text_.data(), value);
+  std::size_t length = value.hour == 0 && value.minute == 0 && value.second == 0 ? layout.dateLength : layout.length;
+  // Whether any text of this day and hour may need more than ASCII.
+  ascii_ = std::all_of(text_.data(), text_.data() + layout.length,
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // The time of a day and hour is written in only where the minutes and
+  // seconds of every value stand in the same place.
+  bool keep = layout.minute != DateTimeFormat::Layout::npos && value.minute >= 0 && value.minute < 60 &&
+              value.second >= 0 && value.second < 60;
+  if (keep) {
+    year_ = value.year, month_ = value.month, day_ = value.day, hour_ = value.hour;
+    length_ = layout.length, dateLength_ = layout.dateLength, minute_ = layout.minute, second_ = layout.second;
+  } else {
+    hour_ = -1;
+  }
+  std::memcpy(out, text_.data(), length);
+  return out + length;
 }
 
 }  // namespace base

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,19 @@ class DateTimeFormat {
   char* write(char* out, const DateTime& value) const;
   std::string text(const DateTime& value) const;
 
+  // The text of `value` with its time, even at midnight, written at `out`
+  // (room for longest()), and where its parts stand: what a writer that
+  // keeps the text of a day and hour needs (DateTimeWriter).
+  struct Layout {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t length = 0;      // of the whole text
+    std::size_t dateLength = 0;  // of the date alone, the text at midnight
+    // Where the minutes and the seconds stand, when each is one two-digit
+    // number with a leading zero; npos otherwise.
+    std::size_t minute = npos, second = npos;
+  };
+  Layout writeWithTime(char* out, const DateTime& value) const;
+
  private:
   // One step of writing a text: a literal or a name (bytes of the pool), or
   // a number of the value.
@@ -67,12 +81,65 @@ class DateTimeFormat {
   Steps compile(const DateTimePattern& pattern);
   std::size_t longestOf(const Steps& steps) const;
   char* writeText(char* out, Text text) const;
-  char* writeSteps(char* out, const Steps& steps, const DateTime& value) const;
+  char* writeSteps(char* out, const Step* first, const Step* last, const DateTime& value) const;
+  char* writeSteps(char* out, const Steps& steps, const DateTime& value) const {
+    return writeSteps(out, steps.data(), steps.data() + steps.size(), value);
+  }
 
   std::string pool_;  // every literal and name, with room to read a whole word past the last
   std::vector<Text> names_;
   Steps date_, dateTime_;  // the date alone, and the date, a blank and the time
   std::size_t longest_ = 0;
+};
+
+// Writes the texts of a format, fast for runs of values of the same day and
+// hour, as an audit trail's are: the text of the day and hour is kept, and
+// only the minutes and seconds are written in. The format's own steps write
+// the first value of each day and hour, and any value whose text has no
+// fixed place for its minutes and seconds.
+class DateTimeWriter {
+ public:
+  explicit DateTimeWriter(DateTimeFormat format);
+
+  // The room write() needs for any value (see DateTimeFormat::longest()).
+  std::size_t longest() const { return text_.size(); }
+
+  // Writes the text of `value` at `out`, which has room for longest() bytes;
+  // returns the end of the text.
+  char* write(char* out, const DateTime& value) {
+    if (value.hour == hour_ && value.day == day_ && value.month == month_ && value.year == year_ &&
+        static_cast<unsigned>(value.minute) < 60 && static_cast<unsigned>(value.second) < 60) {
+      if (length_ <= kCopied) {
+        std::memcpy(out, text_.data(), kCopied);
+      } else {
+        std::memcpy(out, text_.data(), length_);
+      }
+      if (value.hour == 0 && value.minute == 0 && value.second == 0) return out + dateLength_;
+      std::memcpy(out + minute_, kTwoDigitNumbers + 2 * value.minute, 2);
+      std::memcpy(out + second_, kTwoDigitNumbers + 2 * value.second, 2);
+      return out + length_;
+    }
+    return writeNew(out, value);
+  }
+
+  // Whether the text last written was all ASCII (false when it may not
+  // have been).
+  bool wroteAscii() const { return ascii_; }
+
+ private:
+  // Texts up to this long are copied as a block of this size.
+  static constexpr std::size_t kCopied = 32;
+  static constexpr char kTwoDigitNumbers[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "4041424344454647484950515253545556575859";
+
+  char* writeNew(char* out, DateTime value);
+
+  DateTimeFormat format_;
+  std::string text_;  // of the day and hour kept, with room for any text
+  int year_ = 0, month_ = 0, day_ = 0, hour_ = -1;  // the day and hour kept; an hour of -1 for none
+  std::size_t length_ = 0, dateLength_ = 0, minute_ = 0, second_ = 0;
+  bool ascii_ = true;
 };
 
 }  // namespace base

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "base/Utf.h"
+
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,13 +12,6 @@ namespace base {
 
 // Whether `name` names UTF-8 ("UTF-8" or "UTF8", in any case).
 bool isUtf8Name(std::string_view name);
-
-// UTF-16 from UTF-8. A byte that does not belong to a well-formed sequence
-// becomes U+FFFD.
-std::u16string utf16FromUtf8(std::string_view text);
-
-// UTF-8 from UTF-16. An unpaired surrogate becomes U+FFFD.
-std::string utf8FromUtf16(std::u16string_view text);
 
 // What each byte of a single-byte code page stands for; kNoCharacter for a
 // byte the code page leaves undefined.
@@ -51,50 +43,39 @@ class TextEncoder {
   const std::string& name() const { return name_; }
   bool isUtf8() const { return !table_; }
 
-  // The most bytes write() puts down for `units` UTF-16 code units.
-  std::size_t longest(std::size_t units) const { return table_ ? units : 3 * units; }
+  // The most bytes of text write() puts down for `units` UTF-16 code units.
+  std::size_t longest(std::size_t units) const { return table_ ? units : longestUtf8(units); }
 
-  // Writes `text` at `out`, which has room for longest(text.size()) bytes,
-  // and returns the end. Sets `lossy` when a character had to be written as
-  // "?"; leaves it as it was otherwise.
+  // Writes `text` at `out`, which has room for longest(text.size()) +
+  // kAsciiBlock bytes, and returns the end of the text. The kAsciiBlock units
+  // after `text` are read (see writeUtf8()). Sets `lossy` when a character
+  // had to be written as "?"; leaves it as it was otherwise.
   char* write(char* out, std::u16string_view text, bool& lossy) const {
-    // Most text is ASCII, and each unit below 0x80 is its own byte in every
-    // encoding written here: four units at a time while they are.
-    const char16_t* in = text.data();
-    const char16_t* end = in + text.size();
-    for (; end - in >= 4; in += 4, out += 4) {
-      std::uint64_t units;
-      std::memcpy(&units, in, sizeof units);
-      if ((units & 0xFF80FF80FF80FF80u) != 0) break;
-      if constexpr (std::endian::native == std::endian::little) {
-        auto bytes = static_cast<std::uint32_t>((units & 0xFF) | (units >> 8 & 0xFF00) | (units >> 16 & 0xFF0000) |
-                                                (units >> 24 & 0xFF000000));
-        std::memcpy(out, &bytes, sizeof bytes);
-      } else {
-        for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(in[k]);
-      }
-    }
-    if (end - in >= 2) {
-      std::uint32_t units;
-      std::memcpy(&units, in, sizeof units);
-      if ((units & 0xFF80FF80u) == 0) {
-        out[0] = static_cast<char>(in[0]);
-        out[1] = static_cast<char>(in[1]);
-        in += 2;
-        out += 2;
-      }
-    }
-    if (in != end && *in < 0x80) *out++ = static_cast<char>(*in++);
-    if (in == end) return out;
-    std::u16string_view rest(in, static_cast<std::size_t>(end - in));
-    return table_ ? writeSingleByte(out, rest, lossy) : writeUtf8(out, rest, lossy);
+    if (table_) return writeSingleByte(out, text, lossy);
+    std::size_t replaced = 0;
+    out = writeUtf8(out, text, "?", replaced);
+    lossy |= replaced != 0;
+    return out;
   }
 
  private:
   TextEncoder(std::string name, std::shared_ptr<const ByteTable> table)
       : name_(std::move(name)), table_(std::move(table)) {}
-  char* writeUtf8(char* out, std::u16string_view text, bool& lossy) const;
-  char* writeSingleByte(char* out, std::u16string_view text, bool& lossy) const;
+  char* writeSingleByte(char* out, std::u16string_view text, bool& lossy) const {
+    const char16_t* in = text.data();
+    std::size_t left = text.size();
+    for (;;) {
+      // Each unit below 0x80 is its own byte in every code page written here.
+      std::size_t ascii = writeAsciiBlock(out, in);
+      if (ascii >= left) return out + left;
+      if (ascii < kAsciiBlock) return writeSingleByteFromNonAscii(out + ascii, in + ascii, left - ascii, lossy);
+      in += kAsciiBlock;
+      out += kAsciiBlock;
+      left -= kAsciiBlock;
+    }
+  }
+  // The text from its first character other than ASCII, out of line.
+  char* writeSingleByteFromNonAscii(char* out, const char16_t* in, std::size_t left, bool& lossy) const;
 
   std::string name_;
   std::shared_ptr<const ByteTable> table_;  // none for UTF-8

@@ -2,7 +2,7 @@
 // source, fetched in blocks into bound columns of the same C types as
 // kestrune's, rows discarded.
 //
-//   fetch_floor [--char] [DSN [ROWS_PER_BLOCK [PACKET_SIZE]]]
+//   fetch_floor [--char] [--date-text] [DSN [ROWS_PER_BLOCK [PACKET_SIZE]]]
 //
 // Each result column is described and bound by its SQL type: integers as
 // SQL_C_SBIGINT, dates and timestamps as SQL_C_TYPE_TIMESTAMP, character
@@ -10,7 +10,9 @@
 // any other column as SQL_C_CHAR. With --char, character columns are bound
 // as SQL_C_CHAR instead, into max(4 n, 64) + 1 bytes, as kestrune bound them
 // before it fetched wide characters: the floor of the narrow fetch, in the
-// driver's client character set.
+// driver's client character set. With --date-text, dates and timestamps are
+// bound as SQL_C_CHAR into 32 bytes: what the driver's own text of a date
+// costs against its SQL_TIMESTAMP_STRUCT.
 //
 // The login, when the data source needs one, comes from the variables
 // kestrune reads (KESTRUNE_DATABASE_USER, KESTRUNE_DATABASE_PASSWORD).
@@ -53,7 +55,7 @@ struct Column {
   std::vector<SQLLEN> indicators;
 };
 
-Column describe(SQLHSTMT stmt, SQLUSMALLINT number, bool narrow) {
+Column describe(SQLHSTMT stmt, SQLUSMALLINT number, bool narrow, bool dateText) {
   SQLCHAR name[256];
   SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
   SQLULEN size = 0;
@@ -73,8 +75,8 @@ Column describe(SQLHSTMT stmt, SQLUSMALLINT number, bool narrow) {
     case SQL_TYPE_DATE:
     case SQL_TIMESTAMP:
     case SQL_DATE:
-      column.cType = SQL_C_TYPE_TIMESTAMP;
-      column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+      column.cType = dateText ? SQL_C_CHAR : SQL_C_TYPE_TIMESTAMP;
+      column.width = dateText ? 32 : sizeof(SQL_TIMESTAMP_STRUCT);
       return column;
     default: break;
   }
@@ -95,16 +97,20 @@ Column describe(SQLHSTMT stmt, SQLUSMALLINT number, bool narrow) {
   return column;
 }
 
-const char* const kUsage = "usage: fetch_floor [--char] [DSN [ROWS_PER_BLOCK [PACKET_SIZE]]]\n";
+const char* const kUsage = "usage: fetch_floor [--char] [--date-text] [DSN [ROWS_PER_BLOCK [PACKET_SIZE]]]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool narrow = false;
-  if (argc > 1 && std::strcmp(argv[1], "--char") == 0) {
-    narrow = true;
-    --argc;
-    ++argv;
+  bool narrow = false, dateText = false;
+  for (; argc > 1; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--char") == 0) {
+      narrow = true;
+    } else if (std::strcmp(argv[1], "--date-text") == 0) {
+      dateText = true;
+    } else {
+      break;
+    }
   }
   if (argc > 1 && argv[1][0] == '-') {
     std::fputs(kUsage, stderr);
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
   check(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt, "SQLNumResultCols");
   std::vector<Column> columns;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-    Column column = describe(stmt, i, narrow);
+    Column column = describe(stmt, i, narrow, dateText);
     column.data.resize(static_cast<std::size_t>(column.width) * rowsPerBlock);
     column.indicators.resize(rowsPerBlock);
     check(SQLBindCol(stmt, i, column.cType, column.data.data(), column.width,

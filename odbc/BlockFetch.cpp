@@ -42,18 +42,39 @@ SQLULEN BlockFetch::setRowArraySize(SQLHSTMT s) {
 BlockFetch::BlockFetch(SQLHSTMT s, const std::vector<ResultColumn>& columns, const std::string& query)
     : query_(query), rowArraySize_(setRowArraySize(s)), rowsets_(s, rowArraySize_) {
   buffers_.reserve(columns.size());
-  for (const ResultColumn& column : columns) {
-    SQLLEN width = widthOf(column);
-    buffers_.push_back({column.kind, column.name, width,
-                        std::vector<char>(static_cast<std::size_t>(width) * rowArraySize_, '\0'),
+  columns_.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    SQLLEN width = widthOf(columns[i]);
+    buffers_.push_back({columns[i].name, width,
+                        std::vector<char>(static_cast<std::size_t>(width) * rowArraySize_ + kReadablePastText, '\0'),
                         std::vector<SQLLEN>(rowArraySize_, SQL_NULL_DATA)});
-  }
-  for (std::size_t i = 0; i < buffers_.size(); ++i) {
-    Buffer& buffer = buffers_[i];
-    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(buffer.kind), buffer.data.data(), buffer.width,
+    Buffer& buffer = buffers_.back();
+    const FieldKind kind = columns[i].kind;
+    // A text fills its buffer less the terminator.
+    const SQLLEN longest = width - (kind == FieldKind::WideText ? SQLLEN{sizeof(SQLWCHAR)} : kind == FieldKind::Text ? 1 : 0);
+    columns_[i] = ColumnValues(kind, buffer.data.data(), static_cast<std::size_t>(width), buffer.indicators.data(),
+                               static_cast<std::size_t>(longest));
+    check(SQLBindCol(s, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(kind), buffer.data.data(), width,
                      buffer.indicators.data()),
           SQL_HANDLE_STMT, s, "SQLBindCol");
   }
+}
+
+bool BlockFetch::fetch() {
+  if (!rowsets_.fetch(query_)) return false;
+  const std::size_t rows = this->rows();
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (!isText(columns_[i].kind())) continue;
+    static_assert(SQL_NULL_DATA == -1 && SQL_NO_TOTAL < -1);
+    // One test a value: NULL (-1) becomes 0, SQL_NO_TOTAL (-4) the largest
+    // number, a text that filled the buffer the width and more.
+    const auto limit = static_cast<SQLULEN>(buffers_[i].width);
+    const SQLLEN* indicators = buffers_[i].indicators.data();
+    bool cut = false;
+    for (std::size_t row = 0; row < rows; ++row) cut |= static_cast<SQLULEN>(indicators[row] + 1) > limit;
+    if (cut) tooLong(i);
+  }
+  return true;
 }
 
 void BlockFetch::tooLong(std::size_t column) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "odbc/FieldValue.h"
+#include "odbc/ColumnValues.h"
 #include "odbc/ResultSet.h"
 
 #include <string>
@@ -19,29 +19,17 @@ class BlockFetch {
   BlockFetch(const BlockFetch&) = delete;
   BlockFetch& operator=(const BlockFetch&) = delete;
 
-  // Moves to the first row, then to each next one; false past the last.
-  bool next() {
-    if (++row_ < rowsets_.fetched()) return true;
-    row_ = 0;
-    return rowsets_.fetch(query_);
-  }
-
-  // A value of the current row. A text longer than its column's declared
-  // size fails: the driver cut it to fit its buffer.
-  FieldValue value(std::size_t column) const {
-    const Buffer& buffer = buffers_[column];
-    SQLLEN indicator = buffer.indicators[row_];
-    if (indicator == SQL_NULL_DATA) return {buffer.kind};
-    if (isText(buffer.kind) && (indicator == SQL_NO_TOTAL || indicator >= buffer.width)) {
-      tooLong(column);
-    }
-    return {buffer.kind, buffer.data.data() + row_ * static_cast<std::size_t>(buffer.width),
-            static_cast<std::size_t>(indicator)};
-  }
+  // The next block of rows; false past the last row. A text longer than its
+  // column's declared size fails: the driver cut it to fit its buffer.
+  bool fetch();
+  // The rows of the last block.
+  std::size_t rows() const { return static_cast<std::size_t>(rowsets_.fetched()); }
+  // The values of each column in those rows; each column's longest() holds
+  // for the whole result.
+  const std::vector<ColumnValues>& columns() const { return columns_; }
 
  private:
   struct Buffer {
-    FieldKind kind;
     std::string name;
     SQLLEN width;  // bytes of one row's value
     std::vector<char> data;
@@ -55,7 +43,7 @@ class BlockFetch {
   SQLULEN rowArraySize_;
   Rowsets rowsets_;
   std::vector<Buffer> buffers_;
-  SQLULEN row_ = 0;  // in the rowset; next() makes the first fetch
+  std::vector<ColumnValues> columns_;  // views of buffers_
 };
 
 }  // namespace odbc

@@ -28,13 +28,13 @@ void Query::open() {
     statement_ = database_.newStatement();
     SQLHSTMT s = statement_.get();
     database_.execute(s, statementText());
-    columns_ = describeResult(s, name_);
-    bool readWhole = std::any_of(columns_.begin(), columns_.end(),
+    described_ = describeResult(s, name_);
+    bool readWhole = std::any_of(described_.begin(), described_.end(),
                                  [](const ResultColumn& column) { return column.readWhole; });
     if (readWhole) {
-      eof_ = !rows_.emplace<RowFetch>(s, columns_, name_).next();
+      fetch(fetch_.emplace<RowFetch>(s, described_, name_));
     } else {
-      eof_ = !rows_.emplace<BlockFetch>(s, columns_, name_).next();
+      fetch(fetch_.emplace<BlockFetch>(s, described_, name_));
     }
   } catch (...) {
     close();
@@ -42,13 +42,20 @@ void Query::open() {
   }
 }
 
+template <class Fetch>
+void Query::fetch(Fetch& fetch) {
+  columns_ = &fetch.columns();
+  eof_ = !fetch.fetch();
+  rows_ = eof_ ? 0 : fetch.rows();
+}
+
 void Query::next() {
   requireOpen();
   if (eof_) return;
-  if (auto* block = std::get_if<BlockFetch>(&rows_)) {
-    eof_ = !block->next();
+  if (auto* block = std::get_if<BlockFetch>(&fetch_)) {
+    fetch(*block);
   } else {
-    eof_ = !std::get<RowFetch>(rows_).next();
+    fetch(std::get<RowFetch>(fetch_));
   }
 }
 
@@ -61,16 +68,18 @@ void Query::close() noexcept {
     database_.abandon();
   }
   statement_.close();
-  rows_.emplace<std::monostate>();  // the buffers, once nothing is bound to them
-  columns_.clear();
+  fetch_.emplace<std::monostate>();  // the buffers, once nothing is bound to them
+  columns_ = nullptr;
+  rows_ = 0;
+  described_.clear();
   use_.reset();
   eof_ = true;
 }
 
 std::size_t Query::fieldIndex(std::string_view column) const {
   requireOpen();
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (base::equalIgnoringAsciiCase(columns_[i].name, column)) return i;
+  for (std::size_t i = 0; i < described_.size(); ++i) {
+    if (base::equalIgnoringAsciiCase(described_[i].name, column)) return i;
   }
   throw base::Failure(name_ + ": Field '" + std::string(column) + "' not found");
 }

@@ -2,7 +2,7 @@
 
 #include "odbc/BlockFetch.h"
 #include "odbc/Database.h"
-#include "odbc/FieldValue.h"
+#include "odbc/ColumnValues.h"
 #include "odbc/RowFetch.h"
 
 #include <optional>
@@ -14,9 +14,9 @@
 namespace odbc {
 
 // A statement that returns rows, given as a list of lines and sent with CR
-// LF after each line. Its rows are walked one by one, and the
-// current row's values are handed over as typed values (see FieldValue.h);
-// columns are found by name.
+// LF after each line. Its rows are walked a fetch at a time (a block of
+// rows, or one), and each column's values in them are handed over as a
+// typed view (see ColumnValues.h); columns are found by name.
 class Query {
  public:
   Query(Database& database, std::string name);
@@ -27,9 +27,12 @@ class Query {
   // The statement text, one entry a line.
   std::vector<std::string>& sql() { return sql_; }
 
+  // Runs the statement and fetches its first rows.
   void open();
   bool active() const { return statement_.get() != SQL_NULL_HANDLE; }
+  // Whether no rows are left: true after the last fetch found none.
   bool eof() const { return eof_; }
+  // Fetches the next rows.
   void next();
   void close() noexcept;
 
@@ -37,16 +40,21 @@ class Query {
   // a failure naming the query and the column when there is none.
   std::size_t fieldIndex(std::string_view column) const;
 
-  // The value of the column at `field` in the current row, valid until the
-  // query moves on or closes. Only while open and not at the end.
-  FieldValue value(std::size_t field) const {
-    if (const auto* block = std::get_if<BlockFetch>(&rows_)) return block->value(field);
-    return std::get<RowFetch>(rows_).value(field);
-  }
+  // The rows fetched last, numbered from 0; only while not at the end.
+  std::size_t rows() const { return rows_; }
+  // The values of the column at `field` in those rows, valid until the
+  // query closes; each next() puts the next rows' values there.
+  const ColumnValues& values(std::size_t field) const { return (*columns_)[field]; }
+  // Whether a column's longest() holds for every row of the result, not
+  // only for those fetched last.
+  bool longestHoldsForAllRows() const { return std::holds_alternative<BlockFetch>(fetch_); }
 
  private:
   std::string statementText() const;  // the lines, each ended by CR LF
   void requireOpen() const;
+  // The next rows of fetch_, or the end.
+  template <class Fetch>
+  void fetch(Fetch& fetch);
 
   Database& database_;
   std::string name_;
@@ -54,10 +62,12 @@ class Query {
 
   std::optional<Database::Use> use_;
   StatementHandle statement_;
-  std::vector<ResultColumn> columns_;
+  std::vector<ResultColumn> described_;
   // How the rows are fetched: in blocks into bound buffers, or one at a
   // time when a value must be read whole (see ResultColumn::readWhole).
-  std::variant<std::monostate, BlockFetch, RowFetch> rows_;
+  std::variant<std::monostate, BlockFetch, RowFetch> fetch_;
+  const std::vector<ColumnValues>* columns_ = nullptr;  // those of fetch_
+  std::size_t rows_ = 0;
   bool eof_ = true;
 };
 

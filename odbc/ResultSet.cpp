@@ -3,6 +3,10 @@
 #include "odbc/Cancellation.h"
 #include "odbc/Diagnostics.h"
 #include "odbc/SqlType.h"
+#include "odbc/WideText.h"
+
+#include <string>
+#include <vector>
 
 namespace odbc {
 namespace {
@@ -41,12 +45,20 @@ std::vector<ResultColumn> describeResult(SQLHSTMT s, const std::string& query) {
 
   std::vector<ResultColumn> columns;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-    SQLCHAR name[256];
+    // The wide form, so that no name depends on the code page in use.
+    std::vector<SQLWCHAR> name(128);
     SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
     ResultColumn column;
-    check(SQLDescribeCol(s, i, name, sizeof name, &nameLength, &column.sqlType, &column.size, &digits, &nullable),
-          SQL_HANDLE_STMT, s, "SQLDescribeCol");
-    column.name = reinterpret_cast<const char*>(name);
+    for (;;) {
+      check(SQLDescribeColW(s, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
+                            &column.size, &digits, &nullable),
+            SQL_HANDLE_STMT, s, "SQLDescribeColW");
+      if (nameLength < static_cast<SQLSMALLINT>(name.size()) || name.size() >= 0x4000) break;
+      name.assign(static_cast<std::size_t>(nameLength) + 1, 0);  // cut short: once more, with room for all
+    }
+    // Up to the terminator: drivers differ in whether they count the length
+    // in characters or in bytes.
+    column.name = narrowText(name.data(), name.size());
     column.kind = fieldKindOf(column.sqlType);
     column.readWhole = isText(column.kind) &&
                        (column.size == 0 || column.size > kWidestBufferedText || isLongSqlType(column.sqlType));

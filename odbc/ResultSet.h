@@ -1,7 +1,7 @@
 #pragma once
 
 #include "odbc/Api.h"
-#include "odbc/FieldValue.h"
+#include "odbc/ColumnValues.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "odbc/FieldValue.h"
+#include "odbc/ColumnValues.h"
 #include "odbc/ResultSet.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,33 +18,27 @@ class RowFetch {
   RowFetch(const RowFetch&) = delete;
   RowFetch& operator=(const RowFetch&) = delete;
 
-  // Moves to the first row, then to each next one; false past the last.
-  bool next();
-
-  // A value of the current row.
-  FieldValue value(std::size_t column) const {
-    const Value& value = values_[column];
-    if (isText(value.kind)) {
-      if (!value.text) return {value.kind};
-      return {value.kind, value.text->data(), value.text->size()};
-    }
-    if (value.indicator == SQL_NULL_DATA) return {value.kind};
-    return {value.kind, value.fixed, static_cast<std::size_t>(value.indicator)};
-  }
+  // The next row; false past the last.
+  bool fetch();
+  // The rows of the last fetch: one.
+  std::size_t rows() const { return 1; }
+  // The values of each column in that row; a text column's longest() is
+  // that of its value in this row.
+  const std::vector<ColumnValues>& columns() const { return columns_; }
 
  private:
   struct Value {
-    FieldKind kind;
     // An integer or a date and time, as the driver wrote it.
     alignas(SQL_TIMESTAMP_STRUCT) alignas(SQLBIGINT) char fixed[sizeof(SQL_TIMESTAMP_STRUCT)];
+    std::string text;  // with kReadablePastText bytes after the value
     SQLLEN indicator = SQL_NULL_DATA;
-    std::optional<std::string> text;  // nullopt for NULL
   };
 
   SQLHSTMT statement_;
   std::string query_;
   Rowsets rowsets_;
   std::vector<Value> values_;
+  std::vector<ColumnValues> columns_;  // views of values_
 };
 
 }  // namespace odbc

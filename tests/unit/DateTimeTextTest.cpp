@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 
 namespace {
 
@@ -114,4 +117,45 @@ TEST(DateTimeText, TheLongTimeFormAlwaysShowsSeconds) {
   }
   EXPECT_EQ(base::DateTimeFormat::fromStrftime("%d.%m.%Y", "%H:%M", englishNames()).text(afternoon),
             "15.12.2026 14:30:05");
+}
+
+TEST(DateTimeText, AWriterKeepingTheDayAndHourWritesWhatTheFormatWrites) {
+  // Values that stay in an hour, cross hours, days, midnight and noon, and
+  // come back to an hour left before; and a leap second.
+  std::vector<base::DateTime> values;
+  for (int i = 0; i < 3000; ++i) {
+    int seconds = 23 * 3600 + 53 * i;
+    int day = 6 + seconds / 86400;
+    seconds %= 86400;
+    values.push_back({2026, 3, day, seconds / 3600, seconds / 60 % 60, seconds % 60});
+  }
+  for (base::DateTime value : {base::DateTime{2026, 3, 7, 0, 0, 0}, base::DateTime{2026, 3, 7, 0, 0, 1},
+                               base::DateTime{2026, 3, 7, 0, 0, 0}, base::DateTime{2026, 3, 7, 12, 0, 0},
+                               base::DateTime{2026, 3, 7, 12, 59, 60}, base::DateTime{2026, 3, 7, 12, 1, 2},
+                               base::DateTime{2026, 3, 8, 12, 1, 2}, base::DateTime{12026, 3, 8, 12, 1, 2},
+                               base::DateTime{999, 3, 8, 12, 1, 3}}) {
+    values.push_back(value);
+  }
+  base::LocaleNames german = englishNames();
+  german.am = "vorm.";
+  german.pm = "nachm.";
+  const base::DateTimeFormat formats[] = {
+      base::DateTimeFormat::fromStrftime("%m/%d/%y", "%H:%M:%S", englishNames()),
+      base::DateTimeFormat::fromStrftime("%m/%d/%Y", "%r", englishNames()),
+      base::DateTimeFormat::fromStrftime("%A %e %B %Y", "%l:%M:%S %P", englishNames()),
+      base::DateTimeFormat::fromStrftime("%d.%m.%Y", "%I:%M %p", german),
+      base::DateTimeFormat::fromPicture("M/d/yyyy", "h:mm:ss tt", englishNames()),
+      base::DateTimeFormat::fromPicture("dd/MM/yyyy", "tt hh:mm", englishNames()),
+      // Minutes and seconds without a leading zero, and minutes twice.
+      base::DateTimeFormat::fromPicture("d.M.yyyy", "H:m:s", englishNames()),
+      base::DateTimeFormat::fromStrftime("%d.%m.%Y %M", "%H:%M:%S", englishNames()),
+  };
+  for (const base::DateTimeFormat& format : formats) {
+    base::DateTimeWriter writer(format);
+    for (const base::DateTime& value : values) {
+      std::string text(writer.longest(), '\0');
+      text.resize(static_cast<std::size_t>(writer.write(text.data(), value) - text.data()));
+      ASSERT_EQ(text, format.text(value)) << format.text(values[0]);
+    }
+  }
 }

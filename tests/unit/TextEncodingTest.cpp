@@ -1,12 +1,17 @@
 #include "base/TextEncoding.h"
+#include "base/Utf.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// What the encoder writes of `text`, followed as the encoder allows by
+// units that are not ASCII, which must change nothing.
 std::string encoded(const base::TextEncoder& encoder, std::u16string_view text, bool& lossy) {
-  std::string out(encoder.longest(text.size()), '\0');
-  out.resize(static_cast<std::size_t>(encoder.write(out.data(), text, lossy) - out.data()));
+  std::u16string padded(text);
+  padded.append(base::kAsciiBlock, u'\u20ac');
+  std::string out(encoder.longest(text.size()) + base::kAsciiBlock, '\0');
+  out.resize(static_cast<std::size_t>(encoder.write(out.data(), {padded.data(), text.size()}, lossy) - out.data()));
   return out;
 }
 
@@ -18,15 +23,6 @@ base::CodePage latin1() {
 }
 
 }  // namespace
-
-TEST(TextEncoding, Utf16FromUtf8ReplacesWhatIsNoUtf8) {
-  EXPECT_EQ(base::utf16FromUtf8("P\xC3\xA4ssw\xC3\xB6rd1!"), u"P\u00e4ssw\u00f6rd1!");
-  EXPECT_EQ(base::utf16FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
-  // A lone continuation byte, a lead byte cut short, an overlong "/", an encoded surrogate.
-  EXPECT_EQ(base::utf16FromUtf8("a\x80" "b\xC3"), u"a\uFFFDb\uFFFD");
-  EXPECT_EQ(base::utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(base::utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
-}
 
 TEST(TextEncoding, Utf8HoldsEveryCharacterButHalfAPair) {
   struct Case {
