@@ -77,8 +77,8 @@ std::vector<std::string> copyMetadata(int from, int to) {
   }
   struct stat now {};
   if (::fstat(to, &now) != 0) throw ioFailure(errno);
-  if (now.st_uid != old.st_uid) notKept.push_back("the owner");
-  if (now.st_gid != old.st_gid) notKept.push_back("the group");
+  if (now.st_uid != old.st_uid) notKept.push_back("owner");
+  if (now.st_gid != old.st_gid) notKept.push_back("group");
 
   // The access ACL carries the mode with it. Where it is not given, the
   // mode alone must not allow the group more than the ACL did: its group
@@ -91,7 +91,7 @@ std::vector<std::string> copyMetadata(int from, int to) {
     if (::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
       aclGiven = true;
     } else if (notGiven(errno)) {
-      notKept.push_back("the access ACL");
+      notKept.push_back("access ACL");
       mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | groupBitsAllowed(acl, mode);
     } else {
       throw ioFailure(errno);
