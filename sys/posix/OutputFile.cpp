@@ -75,8 +75,21 @@ std::string temporaryDirectory() {
   return directory != nullptr && *directory != '\0' ? directory : P_tmpdir;
 }
 
-void syncDirectory(int fd) noexcept {
-  if (fd >= 0) ::fsync(fd);
+// A file without a name in the temporary directory, for reading and
+// writing; -1 and errno when none can be made.
+int openScratch() {
+  std::string directory = temporaryDirectory();
+  int fd = openUnnamed(directory, O_RDWR, 0600);
+  for (int tries = 0; fd < 0 && noUnnamedFiles(errno) && tries < 100; ++tries) {
+    std::string name = directory + "/kestrune-" + randomSuffix();
+    fd = ::openat(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::unlink(name.c_str());  // it needs no name
+    } else if (errno == EEXIST) {
+      errno = EOPNOTSUPP;
+    }
+  }
+  return fd;
 }
 
 int openDirectory(const std::string& directory) {
@@ -155,7 +168,12 @@ OutputFile::Writer::Writer(const std::string& path) {
   // process.
   static const bool sizeLimitFailsTheWrite = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)sizeLimitFailsTheWrite;
-  while (!open(path)) abandon();
+  try {
+    while (!open(path)) abandon();
+  } catch (...) {
+    abandon();  // no destructor runs for what a constructor leaves
+    throw;
+  }
 }
 
 // Two runs never write one file at once: the one that comes second waits
@@ -188,7 +206,13 @@ bool OutputFile::Writer::open(const std::string& path) {
     }
     case Way::Replace:
     case Way::InPlace: {
-      targetFd_ = ::openat(AT_FDCWD, target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      // Written over, the file is read too where it may be, so that what it
+      // held can be put back should the copy fail.
+      constexpr int kOpen = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+      if (way_.way == Way::InPlace) targetFd_ = ::openat(AT_FDCWD, target.c_str(), O_RDWR | kOpen);
+      if (targetFd_ == kNone && (way_.way == Way::Replace || errno == EACCES)) {
+        targetFd_ = ::openat(AT_FDCWD, target.c_str(), O_WRONLY | kOpen);
+      }
       if (targetFd_ == kNone) failCreate(errno);
       posix::lockExclusively(targetFd_, false, waiting);
       struct stat opened {};
@@ -250,16 +274,8 @@ int OutputFile::Writer::openNamedBeside(mode_t mode) {
 // target's content only on commit(). Where no file can be made there, the
 // target is refused as the directory refused it.
 void OutputFile::Writer::openElsewhere() {
-  std::string directory = temporaryDirectory();
-  int fd = openUnnamed(directory, O_RDWR, 0600);
-  for (int tries = 0; fd < 0 && noUnnamedFiles(errno) && tries < 100; ++tries) {
-    std::string name = directory + "/kestrune-" + randomSuffix();
-    fd = ::openat(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) ::unlink(name.c_str());  // it needs no name
-    else if (errno == EEXIST) errno = EOPNOTSUPP;
-  }
-  if (fd < 0) failCreate(EACCES);
-  fd_ = fd;
+  fd_ = openScratch();
+  if (fd_ == kNone) failCreate(EACCES);
 }
 
 void OutputFile::Writer::write(std::string_view data) {
@@ -312,9 +328,15 @@ void OutputFile::Writer::commitBeside() {
   }
   keepOnInterrupt();
   temporary_.clear();
-  int directory = directoryFd_ != kNone ? directoryFd_ : openDirectory(posix::directoryOf(target));
-  syncDirectory(directory);
-  if (directory != directoryFd_ && directory >= 0) ::close(directory);
+  // The new name made durable too. A directory that cannot be opened for
+  // it is one whose names the caller may not read: its filesystem syncs
+  // them as it syncs them.
+  if (directoryFd_ == kNone) directoryFd_ = openDirectory(posix::directoryOf(target));
+  if (directoryFd_ != kNone && ::fsync(directoryFd_) != 0 && errno != EINVAL) {
+    int error = errno;
+    abandon();
+    throw ioFailure(error);
+  }
   abandon();  // the locks go
 }
 
@@ -340,29 +362,74 @@ void OutputFile::Writer::checkStillNamed(const char* what) const {
   }
 }
 
+namespace {
+
+// Copies `size` bytes from the start of one file to the start of the other;
+// 0 or the error number.
+int copyContent(int from, int to, off_t size, std::string& chunk) {
+  for (off_t done = 0; done < size;) {
+    ssize_t n;
+    do n = ::pread(from, chunk.data(), std::min<off_t>(static_cast<off_t>(chunk.size()), size - done), done);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return n < 0 ? errno : EIO;
+    if (int error = writeAllAt(to, {chunk.data(), static_cast<std::size_t>(n)}, done)) return error;
+    done += n;
+  }
+  return 0;
+}
+
+// Makes `fd` hold the first `size` bytes of `from`, durably; 0 or the error
+// number.
+int makeCopy(int from, int to, off_t size, std::string& chunk) {
+  if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
+  if (int error = copyContent(from, to, size, chunk)) return error;
+  if (::ftruncate(to, size) != 0 || ::fsync(to) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
 // Room for all of the data is taken first, so that a full disk or quota
-// fails before the first old byte is overwritten; from then on an
-// interruption waits for the copy to end.
+// fails before the first old byte is overwritten, and what the file held is
+// kept beside the data, to be put back should the copy fail; from then on
+// an interruption waits for the copy to end. A file that may not be read
+// cannot be put back.
 void OutputFile::Writer::copyOver() {
   InterruptionsDeferred deferred;
   int source = fd_, target = targetFd_;
-  struct stat data {};
-  if (::fstat(source, &data) != 0) throw ioFailure(errno);
+  struct stat data {}, old {};
+  if (::fstat(source, &data) != 0 || ::fstat(target, &old) != 0) throw ioFailure(errno);
   checkStillNamed("nothing was written");
-  if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
-    throw ioFailure(errno);
-  }
   std::string chunk(kBufferSize, '\0');
-  for (off_t done = 0; done < data.st_size;) {
-    ssize_t n;
-    do n = ::pread(source, chunk.data(), chunk.size(), done);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) throw ioFailure(n < 0 ? errno : EIO);
-    if (int error = writeAllAt(target, {chunk.data(), static_cast<std::size_t>(n)}, done)) throw ioFailure(error);
-    done += n;
+  int kept = kNone;
+  if ((::fcntl(target, F_GETFL) & O_ACCMODE) == O_RDWR) {
+    kept = openScratch();
+    if (kept == kNone) throw ioFailure(errno);
+    if (int error = copyContent(target, kept, old.st_size, chunk)) {
+      ::close(kept);
+      throw ioFailure(error);
+    }
   }
-  if (::ftruncate(target, data.st_size) != 0 || ::fsync(target) != 0) throw ioFailure(errno);
-  checkStillNamed("the file it named when the dump began was written over");
+  int error = 0;
+  if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
+    error = errno;
+  }
+  bool begun = false;
+  if (error == 0) {
+    begun = true;
+    error = makeCopy(source, target, data.st_size, chunk);
+  }
+  bool moved = error == 0 && !stillNamed(way_.target, target);
+  // What the file held, back in place: the data is not wanted there.
+  bool restored = false;
+  if ((error != 0 || moved) && begun && kept != kNone) restored = makeCopy(kept, target, old.st_size, chunk) == 0;
+  // A file written whose close fails is reported, as any other.
+  if (kept != kNone && ::close(kept) != 0 && error == 0 && !moved) error = errno;
+  if (moved) {
+    throw base::Failure(way_.target + " was moved or removed during the dump; " +
+                        (restored ? "nothing was written" : "the file it named when the dump began was written over"));
+  }
+  if (error != 0) throw ioFailure(error);
   fd_ = kNone;
   if (::close(source) != 0) throw ioFailure(errno);
   targetFd_ = kNone;

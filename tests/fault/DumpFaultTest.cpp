@@ -26,6 +26,9 @@ struct DumpPath {
   bool withoutUnnamedFiles;
 };
 
+// For the names of failing cases.
+void PrintTo(const DumpPath& path, std::ostream* out) { *out << path.name; }
+
 const DumpPath kPaths[] = {
     {"Replace", true, false, false, false},
     {"ReplaceWithAclAndAttribute", true, true, false, false},
@@ -34,10 +37,10 @@ const DumpPath kPaths[] = {
     {"NamedTemporary", true, false, false, true},
 };
 
-const char* const kCalls[] = {"openat", "write",  "pwrite", "fsync",     "fallocate",
-                              "linkat", "renameat", "fchmod", "fsetxattr", "close"};
+const std::string kCalls[] = {"openat", "write",  "pwrite", "fsync",     "fallocate",
+                               "linkat", "renameat", "fchmod", "fsetxattr", "close"};
 
-class DumpFault : public KestruneTest, public ::testing::WithParamInterface<std::tuple<DumpPath, const char*>> {
+class DumpFault : public KestruneTest, public ::testing::WithParamInterface<std::tuple<DumpPath, std::string>> {
  protected:
   void SetUp() override {
     KestruneTest::SetUp();
@@ -61,7 +64,9 @@ class DumpFault : public KestruneTest, public ::testing::WithParamInterface<std:
     }
     if (!dumpPath().exists) return;
     writeFile(file(), kPrevious);
-    if (dumpPath().inPlace) ASSERT_EQ(::chown(file().c_str(), kNobodyId, kNobodyId), 0);
+    if (dumpPath().inPlace) {
+      ASSERT_EQ(::chown(file().c_str(), kNobodyId, kNobodyId), 0);
+    }
     if (dumpPath().withAttributes) {
       runOrFail({"setfacl", "-m", "u:nobody:rw", file()});
       runOrFail({"setfattr", "-n", "user.note", "-v", "kept", file()});
@@ -78,8 +83,8 @@ class DumpFault : public KestruneTest, public ::testing::WithParamInterface<std:
   }
 };
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<DumpPath, const char*>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+std::string caseName(const ::testing::TestParamInfo<std::tuple<DumpPath, std::string>>& info) {
+  return std::get<0>(info.param).name + ("_" + std::get<1>(info.param));
 }
 
 }  // namespace
