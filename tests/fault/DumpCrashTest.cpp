@@ -15,7 +15,8 @@
 namespace {
 
 const std::string kPrevious = "the previous dump\r\n";
-constexpr int kRows = 20000;
+// Two of the writer's buffers' worth.
+constexpr int kRows = 200, kWidth = 10000;
 // Four parts of 25 kills each, which CTest may run side by side.
 constexpr int kKillsPerPart = 25;
 
@@ -24,10 +25,10 @@ class DumpCrash : public KestruneTest, public ::testing::WithParamInterface<int>
 }  // namespace
 
 TEST_P(DumpCrash, AKilledDumpLeavesTheOldFileOrTheNewOneWhole) {
-  createEventAudit();
-  dbo(auditRowsStatement(kRows));
+  dbo(kWideEventAudit);
+  dbo(auditRowsStatement(kRows, kWidth));
   ::mkdir(path("out").c_str(), 0755);
-  const std::string file = path("out/EventAudit.txt"), complete = dumpOfRows(kRows);
+  const std::string file = path("out/EventAudit.txt"), complete = dumpOfRows(kRows, kWidth);
 
   // How long a whole dump takes here, so that the kills fall anywhere in it.
   auto started = std::chrono::steady_clock::now();

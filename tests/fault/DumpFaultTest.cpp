@@ -15,8 +15,9 @@
 namespace {
 
 const std::string kPrevious = "the previous dump\r\n";
-// A few of the writer's buffers' worth, so that writes come more than once.
-constexpr int kRows = 60000;
+// A few of the writer's buffers' worth, so that writes come more than once,
+// in few rows, which a sanitized build also fetches fast.
+constexpr int kRows = 300, kWidth = 10000;
 
 struct DumpPath {
   const char* name;
@@ -45,8 +46,8 @@ class DumpFault : public KestruneTest, public ::testing::WithParamInterface<std:
   void SetUp() override {
     KestruneTest::SetUp();
     if (IsSkipped()) return;
-    createEventAudit();
-    dbo(auditRowsStatement(kRows));
+    dbo(kWideEventAudit);
+    dbo(auditRowsStatement(kRows, kWidth));
     ::chmod(directory_.c_str(), 0777);
     for (const char* file : {"orvane.db", "orvane.db.dbo"}) ::chmod(path(file).c_str(), 0666);
     ::mkdir(path("out").c_str(), 0755);
@@ -98,7 +99,7 @@ TEST_P(DumpFault, EachFailureLeavesTheOldFileOrTheNewOneAndNothingElse) {
   std::string log = path("calls.log");
   RunResult counted = dump(log, {});
   ASSERT_EQ(counted.out, kBanner + "Audit file dumped.\n") << counted.err;
-  const std::string complete = dumpOfRows(kRows);
+  const std::string complete = dumpOfRows(kRows, kWidth);
   ASSERT_EQ(readFile(file()), complete);
   int calls = loggedCalls(log)[call];
   if (calls == 0) GTEST_SKIP() << call << " is not called on the " << dumpPath().name << " path";

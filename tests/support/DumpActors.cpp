@@ -107,15 +107,17 @@ std::vector<std::string> namesIn(const std::string& directory) {
   return names;
 }
 
-std::string auditRowsStatement(int count) {
+std::string auditRowsStatement(int count, int width) {
+  std::string user = width > 0 ? "printf('%." + std::to_string(width) + "c', 'u')" : "'user'";
   return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
-         ") INSERT INTO EventAudit SELECT i, '2026-01-02 03:04:05', i, 'user', 'pc', 'logon' FROM n";
+         ") INSERT INTO EventAudit SELECT i, '2026-01-02 03:04:05', i, " + user + ", 'pc', 'logon' FROM n";
 }
 
-std::string dumpOfRows(int count) {
+std::string dumpOfRows(int count, int width) {
+  std::string user = width > 0 ? std::string(static_cast<std::size_t>(width), 'u') : "user";
   std::string lines = "AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n";
   for (int i = 1; i <= count; ++i) {
-    lines += std::to_string(i) + "\t01/02/2026 03:04:05\t" + std::to_string(i) + "\tuser\tpc\tlogon\r\n";
+    lines += std::to_string(i) + "\t01/02/2026 03:04:05\t" + std::to_string(i) + "\t" + user + "\tpc\tlogon\r\n";
   }
   return lines;
 }

@@ -53,9 +53,15 @@ std::string readErrorUntil(StartedRun& run, const std::string& text,
                            std::chrono::seconds limit = std::chrono::seconds(60));
 
 // The statement that adds `count` audit rows, AuditID 1 onwards, and the
-// file a dump of them is.
-std::string auditRowsStatement(int count);
-std::string dumpOfRows(int count);
+// file a dump of them is. Given a width, WinUser holds that many letters
+// (for a table whose WinUser is text), so that a few rows make megabytes.
+std::string auditRowsStatement(int count, int width = 0);
+std::string dumpOfRows(int count, int width = 0);
+
+// The audit table with a WinUser of text, for wide rows.
+inline const char* kWideEventAudit =
+    "CREATE TABLE EventAudit (AuditID bigint PRIMARY KEY, AuditDate datetime NOT NULL,"
+    " EventID int NOT NULL, WinUser text, WinComputer varchar(15), LogonUser varchar(32))";
 
 // The directory of a path with a slash.
 inline std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }

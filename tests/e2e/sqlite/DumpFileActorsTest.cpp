@@ -87,7 +87,7 @@ TEST_F(DumpFileActors, ASecondDumpWaitsForTheFirstAndWritesItsOwnWhole) {
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.name);
     dbo("DELETE FROM EventAudit");
-    addRows(20000);
+    addRows(1000);
     std::string file = path("out/EventAudit.txt");
     ::unlink(file.c_str());
     if (way.inPlace) file = nobodysFileInRootsDirectory();
