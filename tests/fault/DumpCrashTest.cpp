@@ -30,9 +30,12 @@ TEST_P(DumpCrash, AKilledDumpLeavesTheOldFileOrTheNewOneWhole) {
   ::mkdir(path("out").c_str(), 0755);
   const std::string file = path("out/EventAudit.txt"), complete = dumpOfRows(kRows, kWidth);
 
+  // A run killed never gets to a sanitizer's leak check, whose slower
+  // allocations it need not pay for either.
+  const RunOptions options = {.environment = {{"ASAN_OPTIONS", "exitcode=99:detect_leaks=0"}}};
   // How long a whole dump takes here, so that the kills fall anywhere in it.
   auto started = std::chrono::steady_clock::now();
-  RunResult whole = run({"/dumpaudit", file});
+  RunResult whole = run({"/dumpaudit", file}, options);
   auto duration = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(whole.out, kBanner + "Audit file dumped.\n");
   ASSERT_EQ(readFile(file), complete);
@@ -45,7 +48,7 @@ TEST_P(DumpCrash, AKilledDumpLeavesTheOldFileOrTheNewOneWhole) {
     bool replacing = kill % 2 == 0;
     for (const std::string& name : namesIn(path("out"))) ::unlink(path("out/" + name).c_str());
     if (replacing) writeFile(file, kPrevious);
-    StartedRun run = start({"/dumpaudit", file});
+    StartedRun run = start({"/dumpaudit", file}, options);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     ::kill(run.pid, SIGKILL);
     finish(run);
