@@ -7,8 +7,9 @@
 # On Linux the tree is the usual one: bin/kestrune, the gzipped manual page,
 # and in share/doc/kestrune/ the copyright (machine-readable), the changelog
 # and the sample settings. On Windows everything lands in one folder, the
-# one the installer makes in Program Files: Kestrune.exe, the manual
-# rendered as text, the sample settings and the licence, all text with CR LF.
+# one the installer makes in Program Files: Kestrune.exe, the Windows manual
+# rendered as text, the Windows sample settings and the licence, all text
+# with CR LF.
 
 include(GNUInstallDirs)
 set(KESTRUNE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -30,11 +31,14 @@ endfunction()
 
 if(WIN32)
   set(text ${PROJECT_BINARY_DIR}/windows)
-  # The manual as plain text: no escapes, no overstriking, 78 columns.
+  # Windows has a manual and a sample of its own (doc/windows/): its
+  # settings places, permissions, code pages and exit statuses are not
+  # Linux's. The manual as plain text: no escapes, no overstriking, 78 columns.
+  configure_file(doc/windows/kestrune.1 ${text}/kestrune.1 @ONLY)
   kestrune_run_tool(COMMAND groff -man -Tascii -P-cbou -rLL=78n -rHY=0
-    INPUT ${PROJECT_BINARY_DIR}/kestrune.1 OUTPUT ${text}/kestrune.lf)
+    INPUT ${text}/kestrune.1 OUTPUT ${text}/kestrune.lf)
   configure_file(${text}/kestrune.lf ${text}/kestrune.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(doc/kestrune.conf.sample ${text}/kestrune.conf.sample @ONLY NEWLINE_STYLE CRLF)
+  configure_file(doc/windows/kestrune.conf.sample ${text}/kestrune.conf.sample @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${text}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS kestrune RUNTIME DESTINATION .)
   install(FILES ${text}/kestrune.txt ${text}/kestrune.conf.sample ${text}/LICENSE.txt DESTINATION .)

@@ -2,6 +2,7 @@
 
 #include "odbc/ColumnData.h"
 #include "odbc/Diagnostics.h"
+#include "odbc/WideText.h"
 
 #include <map>
 #include <optional>
@@ -25,8 +26,12 @@ constexpr SQLUSMALLINT kOrdinalPosition = 8;
 constexpr SQLUSMALLINT kColumnName = 9;
 }  // namespace statistics
 
+// Read wide, as the names are given, so that a name beyond the code page
+// comes as it is.
 std::optional<std::string> textColumn(SQLHSTMT statement, SQLUSMALLINT column) {
-  return readColumnData(statement, column, SQL_C_CHAR);
+  std::optional<std::string> data = readColumnData(statement, column, SQL_C_WCHAR);
+  if (!data) return std::nullopt;
+  return narrowData(*data);
 }
 
 // 0 for NULL.
@@ -38,15 +43,16 @@ SQLSMALLINT smallIntColumn(SQLHSTMT statement, SQLUSMALLINT column) {
   return indicator == SQL_NULL_DATA ? 0 : value;
 }
 
-// The catalog functions take their names as writable buffers.
+// The catalog functions take their names as writable buffers, in UTF-16.
 struct CatalogNames {
-  CatalogNames(const std::string& schema, const std::string& table) : schema_(schema), table_(table) {}
-  SQLCHAR* schema() { return schema_.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(schema_.data()); }
+  CatalogNames(const std::string& schema, const std::string& table)
+      : schema_(wideText(schema)), table_(wideText(table)) {}
+  SQLWCHAR* schema() { return schema_.empty() ? nullptr : wideArgument(schema_); }
   SQLSMALLINT schemaLength() const { return schema_.empty() ? 0 : SQL_NTS; }
-  SQLCHAR* table() { return reinterpret_cast<SQLCHAR*>(table_.data()); }
+  SQLWCHAR* table() { return wideArgument(table_); }
 
  private:
-  std::string schema_, table_;
+  std::u16string schema_, table_;
 };
 
 std::vector<std::string> inOrder(const std::map<SQLSMALLINT, std::string>& byPosition) {
@@ -61,8 +67,8 @@ std::vector<std::string> primaryKeyColumns(Statement& statement, const std::stri
                                            const std::string& table) {
   SQLHSTMT s = statement.get();
   CatalogNames names(schema, table);
-  check(SQLPrimaryKeys(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS),
-        SQL_HANDLE_STMT, s, "SQLPrimaryKeys");
+  check(SQLPrimaryKeysW(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS),
+        SQL_HANDLE_STMT, s, "SQLPrimaryKeysW");
   std::map<SQLSMALLINT, std::string> key;
   while (statement.fetch()) {
     if (auto column = textColumn(s, primary_keys::kColumnName)) {
@@ -77,9 +83,9 @@ std::vector<std::string> uniqueIndexColumns(Statement& statement, const std::str
                                             const std::string& table) {
   SQLHSTMT s = statement.get();
   CatalogNames names(schema, table);
-  check(SQLStatistics(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS,
+  check(SQLStatisticsW(s, nullptr, 0, names.schema(), names.schemaLength(), names.table(), SQL_NTS,
                       SQL_INDEX_UNIQUE, SQL_QUICK),
-        SQL_HANDLE_STMT, s, "SQLStatistics");
+        SQL_HANDLE_STMT, s, "SQLStatisticsW");
   std::optional<std::string> chosen;
   std::map<SQLSMALLINT, std::string> index;
   while (statement.fetch()) {

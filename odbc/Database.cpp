@@ -20,11 +20,13 @@ void Database::enter() {
     auto connection = std::make_unique<Connection>(session_.environment(), alias_, login.userName,
                                                    login.password, login.timeoutSeconds);
     login.password.assign(login.password.size(), '\0');
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    check(SQLGetInfo(connection->get(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length),
-          SQL_HANDLE_DBC, connection->get(), "SQLGetInfo");
-    quote_ = quote[0] == ' ' ? 0 : static_cast<char>(quote[0]);  // " " means no quoting
+    SQLWCHAR quote[8] = {};
+    SQLSMALLINT length = 0;  // in bytes
+    check(SQLGetInfoW(connection->get(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length),
+          SQL_HANDLE_DBC, connection->get(), "SQLGetInfoW");
+    // " " means no quoting; so does a character beyond ASCII, which no
+    // driver uses.
+    quote_ = quote[0] == u' ' || quote[0] >= 0x80 ? 0 : static_cast<char>(quote[0]);
     connection_ = std::move(connection);
   }
   ++users_;

@@ -5,6 +5,7 @@
 #include "odbc/SqlType.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace odbc {
 namespace {
@@ -24,11 +25,11 @@ SQLSMALLINT carrierType(SQLSMALLINT sqlType) {
 
 ColumnValue readColumnValue(SQLHSTMT s, SQLUSMALLINT column) {
   ColumnValue value;
-  SQLCHAR name[256];
+  SQLWCHAR name[256];
   SQLSMALLINT nameLength = 0, nullable = 0;
-  check(SQLDescribeCol(s, column, name, sizeof name, &nameLength, &value.sqlType, &value.size, &value.digits,
-                       &nullable),
-        SQL_HANDLE_STMT, s, "SQLDescribeCol");
+  check(SQLDescribeColW(s, column, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLength, &value.sqlType,
+                        &value.size, &value.digits, &nullable),
+        SQL_HANDLE_STMT, s, "SQLDescribeColW");
   value.cType = carrierType(value.sqlType);
   if (value.cType == SQL_C_SBIGINT) {
     SQLBIGINT number = 0;

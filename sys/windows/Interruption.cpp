@@ -37,8 +37,18 @@ bool endAtOnce(std::chrono::milliseconds slice) {
   return true;
 }
 
-// Runs on a thread of its own, one for each event. FALSE hands the event on
-// to the default handler, which ends the process.
+// The end of an interrupted run, with the status Windows' own handler gives
+// a program ended by Ctrl-C (cmd shows -1073741510); set here, as Wine's
+// handler ends it with 0. Terminated, not exited: the main thread may be
+// held inside a driver, whose libraries would then wait for it as they are
+// unloaded. Nothing is left to flush; the console lines are written at once.
+[[noreturn]] void endInterrupted() noexcept {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));  // not reached
+}
+
+// Runs on a thread of its own, one for each event. Other events (a logoff,
+// a shutdown) go on to the default handler.
 BOOL WINAPI onControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   bool first = noteInterruption(static_cast<int>(event) + 1);
@@ -48,7 +58,7 @@ BOOL WINAPI onControl(DWORD event) {
     superviseUnwinding(first ? waitForUnwound : endAtOnce);
   }
   removeRegistered();
-  return FALSE;
+  endInterrupted();
 }
 
 }  // namespace
@@ -65,11 +75,12 @@ void unwindOnInterruption() { unwinding = true; }
 
 void endIfInterrupted() noexcept {
   if (!interrupted()) return;
-  // The handler's thread hands the event on, and the process ends as it
-  // would have without a handler.
+  // The handler's thread, told that the run has unwound, removes the file
+  // and ends the process; this is for a handler that cannot.
   SetEvent(unwound);
   Sleep(static_cast<DWORD>(std::chrono::milliseconds(kBound).count()));
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  removeRegistered();
+  endInterrupted();
 }
 
 void removeOnInterrupt(const std::string& path, std::intptr_t handle) {

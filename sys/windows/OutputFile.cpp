@@ -5,6 +5,7 @@
 #include "sys/windows/Wide.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sys {
 namespace {
@@ -68,6 +69,38 @@ std::size_t longestName(const std::wstring& directory) {
   return known && longest > 0 ? longest : 255;
 }
 
+// The name of the file the handle reaches, every link and junction on the
+// way resolved, in its "\\?\" form; `fallback` where the system gives none
+// (a file system that does not say, a volume without a drive letter).
+std::wstring finalPathOf(HANDLE file, const std::wstring& fallback) {
+  std::wstring final(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+    if (length == 0) return fallback;
+    if (length < final.size()) {
+      final.resize(length);
+      return final;
+    }
+    final.resize(length);  // the size it needs, its terminator included
+  }
+}
+
+// Whether a name of the full path's other than its root holds a colon: a
+// stream of a file ("EventAudit.txt:stream"), which the temporary file could
+// never be renamed to, or a name no file system takes.
+bool namesAStream(const std::wstring& full) {
+  std::size_t root = 0;
+  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    root = 8;
+  } else if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
+    root = 4;
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    root = 2;
+  }
+  if (full.size() >= root + 2 && full[root + 1] == L':') root += 2;  // the drive
+  return full.find(L':', root) != std::wstring::npos;
+}
+
 bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 // The temporary file's name beside the target: the target's name followed
@@ -100,6 +133,22 @@ void keepWhenClosed(HANDLE file) noexcept {
   SetFileInformationByHandle(file, kFileDispositionInfoEx, &keep, sizeof keep);
   FILE_DISPOSITION_INFO notPending{FALSE};
   SetFileInformationByHandle(file, FileDispositionInfo, &notPending, sizeof notPending);
+}
+
+// Whether `name`, which reaches no file, is a symbolic link whose file is
+// missing (`attributes` are the name's own, INVALID_FILE_ATTRIBUTES for
+// none). Windows shows such a link as a reparse point. Wine shows nothing
+// of it, but will not create a new file in its place: a new name is tried
+// with a file the system deletes again as soon as it is closed.
+bool isDanglingLink(const std::wstring& name, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  HANDLE tried = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (tried != INVALID_HANDLE_VALUE) {
+    CloseHandle(tried);
+    return false;
+  }
+  return GetLastError() == ERROR_FILE_EXISTS;
 }
 
 // Gives the file the attributes it is to have once in place; the times are
@@ -139,8 +188,15 @@ class OutputFile::Writer {
 
   std::string target_;     // the name the file ends up with
   Way way_ = Way::Direct;
+  // Makes the file a link names, missing until now, and so learns where it
+  // is; it goes again should the dump not be put in its place.
+  HANDLE makeNamedFile(const std::wstring& link);
+  // Checks the file's folder and its name and opens the temporary file.
+  void prepareReplacement(const std::wstring& full, bool exists);
+
   std::string temporary_;  // the temporary file's name, once it has one
   HANDLE handle_ = INVALID_HANDLE_VALUE;  // what the data is written to
+  HANDLE made_ = INVALID_HANDLE_VALUE;    // the file made for a link, held until commit()
 };
 
 OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
@@ -162,31 +218,56 @@ OutputFile::Writer::Writer(std::string path) : target_(std::move(path)) {
   std::wstring given = widened(target_);
   std::wstring full = fullPathOf(given);
   DWORD noFullPath = full.empty() ? GetLastError() : ERROR_SUCCESS;
+  if (!full.empty() && namesAStream(full)) failCreate(ERROR_INVALID_NAME);
   // A short name is used as given, so that a device's name (CONOUT$) keeps
   // its meaning.
   std::wstring name = full.size() < MAX_PATH ? given : withinLimits(full);
+  // A directory, or a read-only file: no one may write it, whatever their
+  // rights. (Of a link, these are the link's own; what it names is checked
+  // below.)
+  auto refused = [](DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+  };
   DWORD attributes = GetFileAttributesW(name.c_str());
-  // A directory, or a read-only file: no one may write it, whatever their rights.
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    failCreate(ERROR_ACCESS_DENIED);
-  }
-  // Opening the target as it is tells a device from a file, and refuses what
-  // plain writing would refuse: a read-only file, one locked by another program.
+  if (refused(attributes)) failCreate(ERROR_ACCESS_DENIED);
+  // Opening the target as it is, through any link, tells a device from a
+  // file, and refuses what plain writing would refuse: a read-only file, one
+  // locked by another program.
   HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   bool exists = existing != INVALID_HANDLE_VALUE;
   if (!exists) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) failCreate(error);
+    if (isDanglingLink(name, attributes)) {
+      existing = makeNamedFile(name);
+      exists = true;
+    }
   } else if (GetFileType(existing) != FILE_TYPE_DISK) {
     handle_ = existing;
     return;
-  } else {
-    CloseHandle(existing);
+  }
+  if (exists) {
+    // Where the links lead: the file written in the end, and the folder the
+    // temporary file goes to, so that it is renamed within one volume and
+    // the link stays a link.
+    full = finalPathOf(existing, full);
+    if (made_ == INVALID_HANDLE_VALUE) CloseHandle(existing);
+    name = withinLimits(full);
+    if (made_ == INVALID_HANDLE_VALUE && refused(GetFileAttributesW(name.c_str()))) failCreate(ERROR_ACCESS_DENIED);
   }
   if (full.empty()) failCreate(noFullPath);
+  try {
+    prepareReplacement(full, exists);
+  } catch (...) {
+    abandon();  // the file made for a link goes again
+    throw;
+  }
+}
 
+void OutputFile::Writer::prepareReplacement(const std::wstring& full, bool exists) {
+  std::wstring name = withinLimits(full);
   std::size_t slash = full.rfind(L'\\');
   std::wstring directory = full.substr(0, slash + 1), base = full.substr(slash + 1);
   if (slash == std::wstring::npos || base.empty()) failCreate(ERROR_INVALID_NAME);
@@ -195,7 +276,7 @@ OutputFile::Writer::Writer(std::string path) : target_(std::move(path)) {
   // Replacing the file needs it with read, write and delete access: a
   // program that has it open without sharing those (an editor, a viewer)
   // would make the replacement fail once the data is made, so it fails now.
-  if (exists) {
+  if (exists && made_ == INVALID_HANDLE_VALUE) {
     HANDLE replaced = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (replaced == INVALID_HANDLE_VALUE) failCreate(GetLastError());
@@ -204,6 +285,24 @@ OutputFile::Writer::Writer(std::string path) : target_(std::move(path)) {
   target_ = narrowed(withinLimits(full));
   temporary_ = narrowed(withinLimits(temporaryName(directory, base, longest)));
   openReplacement();
+}
+
+HANDLE OutputFile::Writer::makeNamedFile(const std::wstring& link) {
+  HANDLE file = CreateFileW(link.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A file cannot be made where a folder of its path is missing; Wine
+    // says the file is missing.
+    DWORD error = GetLastError();
+    failCreate(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+  }
+  // Wine says a file made through a link was there already: only one that
+  // someone else has meanwhile put data in is theirs.
+  LARGE_INTEGER size{};
+  if (GetLastError() == ERROR_ALREADY_EXISTS && (!GetFileSizeEx(file, &size) || size.QuadPart != 0)) return file;
+  made_ = file;
+  removeWhenClosed(file);
+  return file;
 }
 
 // The temporary file, hidden, with DELETE access so that it can be removed
@@ -239,6 +338,11 @@ void OutputFile::Writer::commit() {
   HANDLE file = handle_;
   bool replacing = false;
   std::wstring target = widened(target_), temporary = widened(temporary_);
+  if (made_ != INVALID_HANDLE_VALUE) {
+    // Kept, and closed, so that it can be replaced.
+    keepWhenClosed(made_);
+    CloseHandle(std::exchange(made_, INVALID_HANDLE_VALUE));
+  }
   if (way_ == Way::Replace) {
     if (!FlushFileBuffers(file)) fail();
     DWORD replaced = GetFileAttributesW(target.c_str());
@@ -246,6 +350,7 @@ void OutputFile::Writer::commit() {
     giveAttributes(file, replacing ? replaced : attributesOf(file) & ~FILE_ATTRIBUTE_HIDDEN);
     keepWhenClosed(file);
   }
+
   handle_ = INVALID_HANDLE_VALUE;
   if (way_ == Way::Replace) closedOnInterrupt();
   if (!CloseHandle(file)) {
@@ -284,6 +389,7 @@ void OutputFile::Writer::abandon() noexcept {
   handle_ = INVALID_HANDLE_VALUE;
   if (!temporary_.empty()) DeleteFileW(widened(temporary_).c_str());
   temporary_.clear();
+  if (made_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(made_, INVALID_HANDLE_VALUE));  // and it goes
 }
 
 }  // namespace sys

@@ -1,7 +1,10 @@
 #include "sys/SettingsFiles.h"
 
 #include "sys/IoError.h"
+#include "sys/windows/FileAccess.h"
 #include "sys/windows/Wide.h"
+
+#include <aclapi.h>
 
 #include <cstdlib>
 #include <shlobj.h>
@@ -34,12 +37,39 @@ std::vector<std::string> defaultSettingsFiles() {
   return files;
 }
 
-std::string howToMakePrivate(const std::string& path) {
-  return "icacls \"" + path + "\" /inheritance:r /grant:r \"%USERNAME%\":F";
+namespace {
+
+// What the file's security descriptor grants to others; nullopt when the
+// file system keeps none the tool can read.
+std::optional<AccessByOthers> accessOf(HANDLE file) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                      nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> user = processUserSid();
+  AccessByOthers access = accessByOthers(owner, dacl, user.empty() ? nullptr : user.data());
+  LocalFree(descriptor);
+  return access;
 }
 
-// The owner-only rule is POSIX's: on Windows a file's access is its ACL's
-// business, and the user's application-data folder is private already.
+}  // namespace
+
+std::string howToMakePrivate(const std::string& path) {
+  std::optional<AccessByOthers> access;
+  HANDLE file = CreateFileW(widened(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    access = accessOf(file);
+    CloseHandle(file);
+  }
+  return makePrivateCommand(path, access.value_or(AccessByOthers{}));
+}
+
+// Who else may reach the file is read from the file opened, not from
+// whatever the name reaches by now.
 std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   HANDLE file = CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -58,6 +88,13 @@ std::optional<SettingsFileText> readSettingsFile(const std::string& path) {
   if (!GetFileSizeEx(file, &size)) throw ioFailure(static_cast<int>(GetLastError()));
   if (static_cast<unsigned long long>(size.QuadPart) > kLongestSettingsFile) throw tooLong();
   SettingsFileText settings;
+  if (std::optional<AccessByOthers> access = accessOf(file)) {
+    settings.readableByOthers = access->read;
+    settings.writableByOthers = access->write;
+    settings.foreignOwner = access->foreignOwner;
+  } else {
+    settings.readableByOthers = true;  // nothing says who may read it: no place for a password
+  }
   char chunk[4096];
   for (;;) {
     DWORD read = 0;

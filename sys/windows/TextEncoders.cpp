@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,10 @@ namespace {
 
 // A code page number of up to five decimal digits.
 std::optional<UINT> number(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
   UINT value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<UINT>(c - '0');
-  }
+  const char* end = digits.data() + digits.size();
+  auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (digits.empty() || digits.size() > 5 || error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 

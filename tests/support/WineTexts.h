@@ -14,6 +14,14 @@ inline std::string windowsLines(const std::string& text) {
   return lines;
 }
 
+// The name Wine's programs know a file of this machine by: drive Z: is its
+// root.
+inline std::string windowsPath(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
 // `text` as one word of a shell script; it holds no single quote.
 inline std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 

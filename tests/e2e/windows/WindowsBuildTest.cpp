@@ -112,10 +112,79 @@ TEST_F(WindowsBuild, SettingsComeFromTheUsersApplicationData) {
                        (std::getenv("USER") ? std::getenv("USER") : "root") + "/AppData/Roaming/Kestrune";
   std::filesystem::create_directories(folder);
   writeFile(folder + "/kestrune.conf", "DatabasePassword=from-app-data\r\n");
+  ::chmod((folder + "/kestrune.conf").c_str(), 0600);  // Wine shows the mode as the file's ACL
   RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", ""}}});
   std::filesystem::remove_all(folder);
   EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n"));
   EXPECT_EQ(result.err, "");
+}
+
+// Wine shows a file's mode as its ACL: the user and SYSTEM have full
+// control, and Everyone what the mode gives others. The warning says how
+// to make the file private with icacls.
+TEST_F(WindowsBuild, ASettingsFileThatOthersMayReadOrWriteIsRefused) {
+  std::string settings = path("kestrune.conf");
+  std::string windowsName = windowsPath(settings);
+  // Wine shows Everyone's entry as the file's own, which icacls then takes away.
+  const std::string icacls =
+      "icacls \"" + windowsName + "\" /inheritance:r /grant:r \"%USERNAME%\":F /remove:g *S-1-1-0)";
+  struct Case {
+    const char* text;
+    mode_t mode;
+    std::string warning;  // "" when the file is used
+  } cases[] = {
+      {"DatabasePassword=file-secret\r\n", 0644,
+       "holds a password but can be read by others; it is not used (make it readable by its owner only: " + icacls},
+      {"DatabaseUserName=OrvaneProg\r\n", 0646,
+       "can be written by others; it is not used (make it writable by its owner only: " + icacls},
+      {"DatabaseUserName=OrvaneProg\r\n", 0644, ""},  // no password: others may read it
+      {"DatabasePassword=file-secret\r\n", 0600, ""},
+  };
+  for (const Case& c : cases) {
+    dbo("DROP TABLE IF EXISTS EventAudit");
+    createEventAudit();
+    writeFile(settings, c.text);
+    ::chmod(settings.c_str(), c.mode);
+    // The password from the environment where the file holds none.
+    bool filePassword = std::string(c.text).find("Password") != std::string::npos;
+    RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_PASSWORD", filePassword ? "" : "secret"},
+                                                            {"KESTRUNE_SETTINGS", windowsName}}});
+    if (c.warning.empty()) {
+      EXPECT_EQ(result.out, windowsLines(kBanner + "Auditing stopped.\n")) << c.text << c.mode;
+      EXPECT_EQ(result.err, "") << c.text << c.mode;
+    } else {
+      EXPECT_EQ(result.err.rfind("Kestrune: warning: settings file " + windowsName + " " + c.warning + "\r\n", 0), 0u)
+          << result.err;
+    }
+    EXPECT_EQ((result.out + result.err).find("file-secret"), std::string::npos);
+  }
+}
+
+// Where standard output and error are no console, the messages are in the
+// console's code page (437 in Wine's American English), as cmd and
+// PowerShell 5.1 read a program's output, or in UTF-8 when asked. The
+// driver's message is read wide, whatever the code page.
+TEST_F(WindowsBuild, RedirectedMessagesAreInTheOemCodePageUnlessUtf8IsAsked) {
+  createEventAudit();
+  dbo("UPDATE System SET Rev = 1");
+  dbo("CREATE TRIGGER refused BEFORE UPDATE ON System BEGIN SELECT RAISE(ABORT, '\u00dcberwachung \u20ac'); END");
+  std::string missing = windowsPath(path("Gr\u00f6\u00dfe.conf"));
+  struct Case {
+    const char* encoding;
+    std::string message, settings;
+  } cases[] = {
+      {"", "\x9A" "berwachung ?", "Gr\x94\xE1" "e.conf"},
+      {"UTF-8", "\u00dcberwachung \u20ac", "Gr\u00f6\u00dfe.conf"},
+      {"utf8", "\u00dcberwachung \u20ac", "Gr\u00f6\u00dfe.conf"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_MESSAGE_ENCODING", c.encoding},
+                                                            {"KESTRUNE_SETTINGS", missing}}});
+    EXPECT_EQ(result.status, 2) << c.encoding;
+    EXPECT_EQ(result.out, windowsLines(kBanner + "Error: [SQLite]" + c.message + " (19)\n")) << c.encoding;
+    EXPECT_NE(result.err.find(c.settings + " named by KESTRUNE_SETTINGS does not exist"), std::string::npos)
+        << c.encoding << ": " << result.err;
+  }
 }
 
 namespace {

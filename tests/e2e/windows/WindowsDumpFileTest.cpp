@@ -195,3 +195,109 @@ TEST_F(WindowsDumpFile, TheReplacedFileKeepsItsAttributesAndANewOneIsPlain) {
   EXPECT_EQ(attributes("EventAudit.txt"), before);
   EXPECT_EQ(attributes("New.txt"), "A");  // not hidden, as the temporary file was
 }
+
+namespace {
+
+bool isLink(const std::string& file) {
+  struct stat status {};
+  return ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+}  // namespace
+
+// A link is followed to the file it names, as on Linux, and stays a link;
+// the temporary file is made beside the file the link names. Wine shows the
+// links of this machine's file system as the files and folders they name
+// (a link to a folder as a reparse point), a dangling one as nothing at all.
+TEST_F(WindowsDumpFile, ALinkIsFollowedToTheFileItNamesAndStaysALink) {
+  createAudit();
+  std::filesystem::create_directories(path("real"));
+  struct Case {
+    const char* link;     // made in the test's directory
+    const char* to;       // what it names
+    const char* target;   // the name the dump is given
+    const char* written;  // the file the dump goes to
+  } cases[] = {
+      {"EventAudit.txt", "real/EventAudit.txt", "EventAudit.txt", "real/EventAudit.txt"},
+      {"Absolute.txt", "", "Absolute.txt", "real/Absolute.txt"},  // an absolute link to real/Absolute.txt
+      {"folder", "real", "folder\\Folder.txt", "real/Folder.txt"},  // a link to a folder, as a junction is
+      {"Dangling.txt", "real/Dangling.txt", "Dangling.txt", "real/Dangling.txt"},  // names no file yet
+  };
+  for (const Case& c : cases) {
+    std::string to = *c.to ? std::string(c.to) : path(c.written);
+    std::filesystem::create_symlink(to, path(c.link));
+    bool dangling = std::string(c.link) == "Dangling.txt";
+    if (!dangling && std::string(c.link) != "folder") writeFile(path(c.written), "the previous dump\r\n");
+    RunResult result = run({"/dumpaudit", c.target});
+    EXPECT_EQ(result.status, 0) << c.target;
+    EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n") << c.target;
+    EXPECT_EQ(readFile(path(c.written)), kDump) << c.target;
+    EXPECT_TRUE(isLink(path(c.link))) << c.link << " is no longer a link";
+    EXPECT_EQ(std::filesystem::read_symlink(path(c.link)).string(), to) << c.link;
+    EXPECT_EQ(temporaries(), 0) << c.target;
+    EXPECT_EQ(temporaries(path("real")), 0) << c.target;
+  }
+}
+
+// A failure leaves the link and the file it names as they were: a dangling
+// link still names nothing, a previous file keeps its content.
+TEST_F(WindowsDumpFile, AFailedDumpThroughALinkLeavesBothAsTheyWere) {
+  std::filesystem::create_directories(path("real"));
+  writeFile(path("real/EventAudit.txt"), "the previous dump\r\n");
+  std::filesystem::create_symlink("real/EventAudit.txt", path("EventAudit.txt"));
+  std::filesystem::create_symlink("real/Dangling.txt", path("Dangling.txt"));
+  for (const char* target : {"EventAudit.txt", "Dangling.txt"}) {
+    RunResult result = run({"/dumpaudit", target});  // no audit table: the query fails
+    EXPECT_EQ(result.status, 2) << target;
+    EXPECT_EQ(result.out, kBanner + "Error: [SQLite]no such table: EventAudit (1)\n") << target;
+    EXPECT_TRUE(isLink(path(target))) << target;
+  }
+  EXPECT_EQ(readFile(path("real/EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path("real/Dangling.txt"))) << "the file made for the link stayed";
+  EXPECT_EQ(temporaries(path("real")), 0);
+}
+
+// The answers Linux gives: a link to a folder is a folder, a link into a
+// missing folder a name whose folder is missing. Neither runs the query.
+TEST_F(WindowsDumpFile, ALinkToAFolderOrIntoNoFolderIsRefusedBeforeTheQuery) {
+  createAudit();
+  std::filesystem::create_directories(path("real"));
+  writeFile(path("real/kept.txt"), "kept\r\n");
+  std::filesystem::create_symlink("real", path("ToAFolder.txt"));
+  std::filesystem::create_symlink("missing/EventAudit.txt", path("IntoNoFolder.txt"));
+  struct Case {
+    const char* target;
+    const char* error;
+  } cases[] = {
+      {"ToAFolder.txt", "Error: File access denied\n"},
+      {"IntoNoFolder.txt", "Error: Invalid filename\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run({"/dumpaudit", c.target}, {.environment = {{"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
+    EXPECT_EQ(result.status, 2) << c.target;
+    EXPECT_EQ(result.out, kBanner + c.error) << c.target;
+    EXPECT_TRUE(isLink(path(c.target))) << c.target;
+  }
+  EXPECT_EQ(readFile(path("trace.sql")).find("EventAudit"), std::string::npos) << "the query ran";
+  EXPECT_EQ(readFile(path("real/kept.txt")), "kept\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// A stream of a file ("name:stream") could be written but never renamed
+// over: it is refused before the query as a name that cannot be made.
+TEST_F(WindowsDumpFile, ANameWithAStreamIsRefusedBeforeTheQuery) {
+  createAudit();
+  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
+  for (const std::string target : {"EventAudit.txt:stream", "EventAudit.txt::$DATA", "sub:dir\\EventAudit.txt"}) {
+    RunResult result = run({"/dumpaudit", target}, {.environment = {{"KESTRUNE_TRACE_SQL", path("trace.sql")}}});
+    EXPECT_EQ(result.status, 2) << target;
+    EXPECT_EQ(result.out, kBanner + "Error: I/O error 123\n") << target;
+  }
+  EXPECT_EQ(readFile(path("trace.sql")).find("EventAudit"), std::string::npos) << "the query ran";
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
+  EXPECT_EQ(temporaries(), 0);
+  // A drive's colon is no stream.
+  RunResult result = run({"/dumpaudit", windowsPath(path("Drive.txt"))});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("Drive.txt")), kDump);
+}

@@ -73,3 +73,15 @@ TEST_F(WindowsEncoding, APasswordBeyondAsciiArrivesIntact) {
   disconnect();
   executeAsAdministrator("DROP LOGIN [" + login + "]");
 }
+
+// The server's message, read wide, whatever the code page. Wine's narrow
+// call would give it in UTF-8 as well, the code page the manifest asks
+// for; Windows before 10 1903 ignores that and gives the ANSI code page.
+TEST_F(WindowsEncoding, AServerMessageBeyondAsciiArrivesIntact) {
+  const std::string user = "J\u00fcrgen\u20ac";
+  RunResult result = run({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_USER", user},
+                                                          {"KESTRUNE_MESSAGE_ENCODING", "UTF-8"}}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("Login failed for user \"j\u00fcrgen\u20ac\""), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("\xEF\xBF\xBD"), std::string::npos) << "a character was lost: " << result.err;
+}

@@ -31,7 +31,8 @@ int windowsProcessIn(const std::string& directory) {
     if (length <= 0 || std::string(cwd, static_cast<std::size_t>(length)) != directory) continue;
     std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
     std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (command.find("Kestrune.exe") != std::string::npos && command.find("start.exe") == std::string::npos) {
+    if (command.find("Kestrune.exe") != std::string::npos && command.find("start.exe") == std::string::npos &&
+        command.find("cmd.exe") == std::string::npos) {
       found = std::stoi(pid);
     }
   }
@@ -62,6 +63,10 @@ class WindowsInterrupt : public KestruneTest {
   }
 };
 
+// An interrupted run ends with STATUS_CONTROL_C_EXIT, as Windows ends a
+// program on Ctrl-C; Wine's launcher passes on its low byte.
+constexpr unsigned kControlCExit = 0xC000013A;
+
 TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
   StartedRun started = start({"/dumpaudit"});
   Watchdog watchdog(started, 180s);
@@ -69,6 +74,7 @@ TEST_F(WindowsInterrupt, CtrlCDuringADumpRemovesTheTemporaryFile) {
   signalKestrune(SIGINT);
   RunResult result = finish(started);
   EXPECT_FALSE(watchdog.fired()) << "the run did not end";
+  EXPECT_EQ(result.status, static_cast<int>(kControlCExit & 0xFF));
   EXPECT_EQ(result.out, kBanner) << "no success line";
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
   EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
@@ -95,5 +101,20 @@ TEST_F(WindowsInterrupt, AForcedEndLeavesNoHiddenTemporaryFileBehind) {
        leftTemporaries(directory_) != 0 && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(100ms);
   }
+  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+}
+
+// What a batch file sees: cmd's ERRORLEVEL after a dump interrupted at its
+// console, the status as a signed number.
+TEST_F(WindowsInterrupt, CmdSeesTheControlCExitStatus) {
+  std::thread console([&] {
+    runShell("wine cmd /v:on /c " + shellWord(windowsPath(program_.back()) + " /dumpaudit & echo status=!ERRORLEVEL!") +
+             " >cmd.txt 2>&1 </dev/null");
+  });
+  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt", 120s), "") << "the dump wrote nothing";
+  signalKestrune(SIGINT);
+  console.join();
+  EXPECT_EQ(readFile(path("cmd.txt")), windowsLines(kBanner) + "status=" + std::to_string(static_cast<int>(kControlCExit)) + "\r\n");
+  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
   EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
 }
