@@ -102,9 +102,11 @@ TEST_P(DumpFault, EachFailureLeavesTheOldFileOrTheNewOneAndNothingElse) {
   const std::string complete = dumpOfRows(kRows, kWidth);
   ASSERT_EQ(readFile(file()), complete);
   int calls = loggedCalls(log)[call];
+  RecordProperty("calls", calls);
   if (calls == 0) GTEST_SKIP() << call << " is not called on the " << dumpPath().name << " path";
 
   std::set<int> positions = {1, std::min(2, calls), calls};
+  RecordProperty("failures_injected", static_cast<int>(positions.size()));
   for (int at : positions) {
     SCOPED_TRACE(call + " failing at call " + std::to_string(at) + " of " + std::to_string(calls));
     restore();
