@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -65,15 +67,38 @@ std::string waitForDumpData(const std::string& directory, const std::string& tar
   return "";
 }
 
+const std::string& whyUnnamedFilesOfARunCannotBeSeen() {
+  static const std::string reason = [] {
+    int ready[2];
+    if (::pipe(ready) != 0) return std::string("no pipe for the check of /proc");
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+      char done = 1;
+      if (::write(ready[1], &done, 1) != 1) _exit(1);
+      ::pause();
+      _exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    bool started = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    bool seen = started && !linkText("/proc/" + std::to_string(child) + "/cwd").empty();
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    if (!started) return std::string("no process for the check of /proc");
+    return seen ? std::string()
+                : std::string("the run is non-dumpable, so only root sees its unnamed temporary file in /proc: "
+                              "run the tests as root");
+  }();
+  return reason;
+}
+
 int leftTemporaries(const std::string& directory, const std::string& target) {
   int count = 0;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      count += name != target && name.find(target) != std::string::npos;
-    }
-    ::closedir(dir);
-  }
+  for (const std::string& name : filesLeftIn(directory)) count += name != target && name.find(target) != std::string::npos;
   return count;
 }
 

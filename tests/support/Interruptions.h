@@ -18,7 +18,14 @@
 std::string waitForDumpData(const std::string& directory, const std::string& target,
                             std::chrono::seconds limit = std::chrono::seconds(60));
 
-// The temporary files of dumps to `target` left in `directory`.
+// Why this process cannot see the unnamed file a run of this build writes,
+// "" when it can. The run makes itself non-dumpable, which gives its /proc
+// entries to root: only a process that may trace any other (root) reads
+// them. Asked once, of a non-dumpable process of its own.
+const std::string& whyUnnamedFilesOfARunCannotBeSeen();
+
+// The temporary files of dumps to `target` left in `directory`: the names
+// filesLeftIn (LeftBehind.h) finds that hold the target's.
 int leftTemporaries(const std::string& directory, const std::string& target = "EventAudit.txt");
 
 // Ends a started run with SIGKILL unless it ended by itself within `limit`,

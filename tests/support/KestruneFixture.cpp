@@ -21,14 +21,52 @@ namespace {
 // kestrune itself never ends with.
 constexpr int kSanitizerStatus = 99;
 
+// The dbo database on its own, or (`asSchema`) attached as the schema dbo
+// of an empty one, as the data source sees it.
 struct Database {
-  explicit Database(const std::string& file) {
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  Database(const std::string& file, bool asSchema) {
+    if (sqlite3_open(asSchema ? ":memory:" : file.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_busy_timeout(db, 5000);
+    if (!asSchema) return;
+    char* attach = sqlite3_mprintf("ATTACH DATABASE '%q' AS dbo", file.c_str());
+    int status = sqlite3_exec(db, attach, nullptr, nullptr, nullptr);
+    sqlite3_free(attach);
+    if (status != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
   }
   ~Database() { sqlite3_close(db); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
   sqlite3* db = nullptr;
 };
+
+// "" when the statements ran, else what failed.
+std::string execute(const std::string& file, bool asSchema, const std::string& sql) {
+  Database database(file, asSchema);
+  char* error = nullptr;
+  if (sqlite3_exec(database.db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return "";
+  std::string message = sql + ": " + (error ? error : "?");
+  sqlite3_free(error);
+  return message;
+}
+
+std::string rows(const std::string& file, bool asSchema, const std::string& sql) {
+  Database database(file, asSchema);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database.db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    return std::string("prepare failed: ") + sqlite3_errmsg(database.db);
+  }
+  std::string result;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (i != 0) result += "|";
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      result += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+    result += "\n";
+  }
+  sqlite3_finalize(statement);
+  return result;
+}
 
 void readAvailable(int fd, std::string& into, bool& open) {
   char chunk[65536];
@@ -80,34 +118,30 @@ void KestruneTest::createEventAudit() {
       " EventID int NOT NULL, WinUser varchar(32), WinComputer varchar(15), LogonUser varchar(32))");
 }
 
-void KestruneTest::dbo(const std::string& sql) {
-  Database database(path("orvane.db.dbo"));
-  char* error = nullptr;
-  if (sqlite3_exec(database.db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "?";
-    sqlite3_free(error);
-    FAIL() << sql << ": " << message;
-  }
+Names KestruneTest::filesLeft(const Names& kept) const {
+  Names expected = {"odbc.ini", "odbcinst.ini", "orvane.db", "orvane.db.dbo"};
+  expected.insert(expected.end(), kept.begin(), kept.end());
+  return filesLeftIn(directory_, expected);
 }
 
-std::string KestruneTest::query(const std::string& sql) {
-  Database database(path("orvane.db.dbo"));
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(database.db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    return std::string("prepare failed: ") + sqlite3_errmsg(database.db);
-  }
-  std::string result;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      if (i != 0) result += "|";
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      result += text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-    result += "\n";
-  }
-  sqlite3_finalize(statement);
-  return result;
+void KestruneTest::fillEventAudit(int rows) {
+  createEventAudit();
+  dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+      ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
+      " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
 }
+
+void KestruneTest::dbo(const std::string& sql) {
+  if (std::string failed = execute(path("orvane.db.dbo"), false, sql); !failed.empty()) FAIL() << failed;
+}
+
+std::string KestruneTest::query(const std::string& sql) { return rows(path("orvane.db.dbo"), false, sql); }
+
+void KestruneTest::dboAsSchema(const std::string& sql) {
+  if (std::string failed = execute(path("orvane.db.dbo"), true, sql); !failed.empty()) FAIL() << failed;
+}
+
+std::string KestruneTest::queryAsSchema(const std::string& sql) { return rows(path("orvane.db.dbo"), true, sql); }
 
 std::string KestruneTest::readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LeftBehind.h"
 #include "support/Target.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +55,28 @@ class KestruneTest : public ::testing::Test {
   // answers one line per row, columns joined by "|", NULL as "NULL".
   void dbo(const std::string& sql);
   std::string query(const std::string& sql);
+  // The same, with the database attached as the schema dbo, as the data
+  // source sees it: names are written as on SQL Server, dbo.System.
+  void dboAsSchema(const std::string& sql);
+  std::string queryAsSchema(const std::string& sql);
 
   // Writes odbc.ini with the given data source name.
   void defineDataSource(const std::string& name);
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  // The name the binary gives itself on standard error.
+  std::string programName() const { return underWine_ ? "Kestrune" : "kestrune"; }
   static std::string readFile(const std::string& path);
   static void writeFile(const std::string& path, const std::string& text);
 
-  // The audit table with the columns StartAudit gives it, empty.
+  // The audit table with the columns StartAudit gives it, empty; or with
+  // `rows` rows of made-up events (a million make a dump of some 60 MB).
   void createEventAudit();
+  void fillEventAudit(int rows);
+
+  // What runs left in the test directory besides the fixture's own files
+  // (the data source's and the database's) and `kept` (see LeftBehind.h).
+  Names filesLeft(const Names& kept = {}) const;
 
   std::string directory_;
   // How the binary is started, and what its environment adds to the defaults.

@@ -7,15 +7,18 @@
 
 namespace {
 
-// A value in an ODBC connection string: braced, with "}" doubled.
-std::string braced(const std::string& value) {
-  std::string text = "{";
-  for (char c : value) {
-    if (c == '}') text.push_back('}');
-    text.push_back(c);
+// `text` between `open` and `close`, with each `close` in it doubled.
+std::string quoted(const std::string& open, char close, const std::string& text) {
+  std::string quoted = open;
+  for (char c : text) {
+    if (c == close) quoted.push_back(close);
+    quoted.push_back(c);
   }
-  return text + "}";
+  return quoted + close;
 }
+
+// A value in an ODBC connection string.
+std::string braced(const std::string& value) { return quoted("{", '}', value); }
 
 // The driver's records with their SQLSTATEs, a line each.
 std::string describe(const odbc::DatabaseFailure& failure) {
@@ -109,13 +112,6 @@ std::vector<std::string> TdsConnection::primaryKey(const std::string& table) {
   }
 }
 
-std::string bracketed(const std::string& name) { return "[" + name + "]"; }
+std::string bracketed(const std::string& name) { return quoted("[", ']', name); }
 
-std::string unicodeLiteral(const std::string& text) {
-  std::string literal = "N'";
-  for (char c : text) {
-    if (c == '\'') literal.push_back('\'');
-    literal.push_back(c);
-  }
-  return literal + "'";
-}
+std::string unicodeLiteral(const std::string& text) { return quoted("N'", '\'', text); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/KestruneFixture.h"
+#include "support/TdsDatabase.h"
 #include "support/TdsServer.h"
 
 #include <memory>
@@ -8,11 +9,9 @@
 #include <string>
 #include <vector>
 
-class TdsConnection;
-
-// A fresh database on the T-SQL server (TdsServer.h) for each test, owned by
-// the login OrvaneProg, with dbo.System seeded; OrvaneCS is a FreeTDS data
-// source on it. Skips the test when no server is configured.
+// A fresh database on the T-SQL server for each test (TdsDatabase.h);
+// OrvaneCS is a FreeTDS data source on it. Skips the test when no server is
+// configured.
 class TdsTest : public KestruneTest {
  protected:
   TdsTest();
@@ -50,13 +49,12 @@ class TdsTest : public KestruneTest {
   // administrator's KILL does.
   void endOtherSessions();
 
-  static constexpr const char* kLogin = "OrvaneProg";
+  static constexpr const char* kLogin = TdsDatabase::kLogin;
   static const std::string kPassword;
 
   std::optional<TdsServer> server_;
   std::string database_;
 
  private:
-  TdsConnection& connection();
-  std::unique_ptr<TdsConnection> connection_;
+  std::unique_ptr<TdsDatabase> tds_;
 };

@@ -1,6 +1,7 @@
 #include "support/TdsProvisioning.h"
 
 #include "support/ProcessRunner.h"
+#include "support/SampleScript.h"
 #include "support/TdsConnection.h"
 
 #include <fcntl.h>
@@ -43,12 +44,10 @@ void provisionDatabase(const TdsServer& server, const std::string& database, con
     return;
   }
   TdsConnection admin(server, "master", server.adminUser, server.adminPassword);
-  admin.run("CREATE DATABASE " + bracketed(database), false);
-  admin.run("IF SUSER_ID(" + unicodeLiteral(login) + ") IS NULL CREATE LOGIN " + bracketed(login) +
-                " WITH PASSWORD = " + unicodeLiteral(password) + ", CHECK_POLICY = OFF",
-            false);
-  admin.run("ALTER LOGIN " + bracketed(login) + " WITH PASSWORD = " + unicodeLiteral(password), false);
-  admin.run("ALTER AUTHORIZATION ON DATABASE::" + bracketed(database) + " TO " + bracketed(login), false);
+  for (const std::string& statement :
+       sampleStatements("tsql/provision.sql", {{"DATABASE", database}, {"LOGIN", login}, {"PASSWORD", password}})) {
+    admin.run(statement, false);
+  }
 }
 
 void dropDatabase(const TdsServer& server, const std::string& database) {
@@ -58,5 +57,7 @@ void dropDatabase(const TdsServer& server, const std::string& database) {
     return;
   }
   TdsConnection admin(server, "master", server.adminUser, server.adminPassword);
-  admin.run("DROP DATABASE " + bracketed(database), false);
+  for (const std::string& statement : sampleStatements("tsql/drop.sql", {{"DATABASE", database}})) {
+    admin.run(statement, false);
+  }
 }

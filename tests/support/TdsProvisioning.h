@@ -6,8 +6,9 @@
 
 // Each TDS test's database on the server, made and dropped one at a time:
 // the server's logins are shared between the tests running side by side.
-// With the server's provision command when it names one, else with T-SQL as
-// the admin login. A failure is a std::runtime_error saying what failed.
+// With the server's provision command when it names one, else as the admin
+// login with sample/tsql/provision.sql and drop.sql, which scripts/demo-tsql
+// runs too. A failure is a std::runtime_error saying what failed.
 
 // A new database owned by `login`, which logs in with `password`.
 void provisionDatabase(const TdsServer& server, const std::string& database, const std::string& login,

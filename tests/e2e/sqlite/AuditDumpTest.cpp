@@ -2,7 +2,6 @@
 #include "support/KestruneFixture.h"
 
 #include <clocale>
-#include <dirent.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,22 +16,6 @@ class AuditDump : public KestruneTest {
     KestruneTest::SetUp();
     createEventAudit();
   }
-
-  // The names in the test directory, to see that no temporary file stayed.
-  std::vector<std::string> entries() {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  const std::vector<std::string> kFixtureFiles = {"odbc.ini", "odbcinst.ini", "orvane.db", "orvane.db.dbo"};
 
   // For runs as user nobody (the superuser may write any file): the test
   // directory and the databases open to everyone.
@@ -113,30 +96,6 @@ TEST_F(AuditDump, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced, not the file it points to";
   ASSERT_EQ(::stat(path("EventAudit.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-}
-
-TEST_F(AuditDump, FailedDumpLeavesThePreviousFileUntouched) {
-  struct Case {
-    const char* setUp;
-    const char* error;
-  } cases[] = {
-      {"DROP TABLE EventAudit", "Error: [SQLite]no such table: EventAudit (1)\n"},
-      {"ALTER TABLE EventAudit DROP COLUMN LogonUser", "Error: qryWork: Field 'LogonUser' not found\n"},
-  };
-  for (const Case& c : cases) {
-    dbo("DROP TABLE IF EXISTS EventAudit");
-    createEventAudit();
-    dbo("INSERT INTO EventAudit VALUES (1, '2026-01-02 03:04:05', 1, 'a', 'b', 'c')");
-    dbo(c.setUp);
-    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-    RunResult result = run({"/dumpaudit"});
-    EXPECT_EQ(result.status, 2) << c.setUp;
-    EXPECT_EQ(result.out, kBanner + c.error);
-    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    std::vector<std::string> expected = kFixtureFiles;
-    expected.insert(expected.begin(), "EventAudit.txt");
-    EXPECT_EQ(entries(), expected) << "a temporary file was left behind";
-  }
 }
 
 TEST_F(AuditDump, FileErrorsAreReportedWithTheirConditionAndRunNoQuery) {
@@ -289,12 +248,7 @@ TEST_F(AuditDump, InADirectoryThatTakesNoNewFileTheFileIsWrittenOverOnlyOnceComp
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not written over";
   EXPECT_EQ(after.st_uid, kNobody);
   EXPECT_EQ(after.st_mode, before.st_mode);
-  DIR* temporaries = ::opendir(path("tmp").c_str());
-  ASSERT_NE(temporaries, nullptr);
-  int left = 0;
-  while (dirent* entry = ::readdir(temporaries)) left += entry->d_name[0] != '.';
-  ::closedir(temporaries);
-  EXPECT_EQ(left, 0) << "a file was left in TMPDIR";
+  EXPECT_EQ(filesLeftIn(path("tmp")), Names{}) << "a file was left in TMPDIR";
 }
 
 TEST_F(AuditDump, DanglingLinkCreatesTheFileItNames) {

@@ -81,13 +81,6 @@ TEST_F(FrontEnd, OpenFailuresGoToStandardErrorAndTheRunGoesOn) {
   EXPECT_EQ(result.err, "kestrune: [SQLite]no such table: dbo.System (1)\n");
 }
 
-TEST_F(FrontEnd, ColumnRevMissingIsAnOpenFailure) {
-  dbo("ALTER TABLE System DROP COLUMN Rev");
-  RunResult result = run({"/stopaudit"});
-  EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
-  EXPECT_EQ(result.err, "kestrune: [SQLite]no such column: Rev (1)\n");
-}
-
 TEST_F(FrontEnd, ConnectionFailureCarriesTheDriverManagersMessage) {
   writeFile(path("odbc.ini"), "[OrvaneCS]\nDriver = " + path("no-such-driver.so") + "\n");
   RunResult result = run({"/StartAudit"});

@@ -1,15 +1,13 @@
 #include "support/Expected.h"
 #include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
+#include "support/LoopbackListener.h"
+#include "support/TdsDatabase.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,41 +38,6 @@ class SettingsFile : public KestruneTest {
     return run({"/nothing"}, {.unprivileged = unprivileged,
                               .environment = {{"KESTRUNE_SETTINGS", file}, {"KESTRUNE_DATABASE_PASSWORD", password}}});
   }
-};
-
-// Accepts connections (the kernel does, from the backlog) and never says a word.
-class SilentServer {
- public:
-  SilentServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("silent server: cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() {
-    if (client_ >= 0) ::close(client_);
-    ::close(listener_);
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-
-  int port() const { return port_; }
-  // Whether a client connected within `limit`.
-  bool accepted(std::chrono::milliseconds limit) {
-    pollfd ready{listener_, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return false;
-    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    return client_ >= 0;
-  }
-
- private:
-  int listener_ = -1, client_ = -1, port_ = 0;
 };
 
 // The error number with which user nobody fails to open `file`, 0 if it opens.
@@ -167,10 +130,9 @@ TEST_F(SettingsFile, WarningsShowNoPartOfALineButAMistypedName) {
 TEST_F(SettingsFile, RunIsKeptFromOtherProcessesOfItsUser) {
   if (std::string(FREETDS_ODBC_DRIVER).empty()) GTEST_SKIP() << "FreeTDS (tdsodbc) is not installed";
   // Held in its login, with the password in its environment and memory.
-  SilentServer server;
-  writeFile(path("odbcinst.ini"), "[FreeTDS Test]\nDriver = " FREETDS_ODBC_DRIVER "\n");
-  writeFile(path("odbc.ini"), "[OrvaneCS]\nDriver = FreeTDS Test\nServer = 127.0.0.1\nPort = " +
-                                  std::to_string(server.port()) + "\nDatabase = orvane\nTDS_Version = 7.4\n");
+  LoopbackListener server;
+  writeFile(path("odbcinst.ini"), freeTdsDriverEntry());
+  writeFile(path("odbc.ini"), tdsDataSource({.host = "127.0.0.1", .port = std::to_string(server.port())}, "orvane"));
   StartedRun started = start({"/stopaudit"}, {.unprivileged = true,
                                               .environment = {{"KESTRUNE_DATABASE_LOGIN_TIMEOUT", "120"}}});
   Watchdog watchdog(started, 60s);

@@ -41,30 +41,33 @@ TEST_F(SystemTable, EmptyTableGetsARowWithOnlyRevSet) {
             std::string::npos);
 }
 
-TEST_F(SystemTable, TableWithoutAnyKeyCannotBePosted) {
-  dbo("DROP TABLE System");
-  dbo("CREATE TABLE System (Name text, Rev int)");
-  dbo("INSERT INTO System VALUES ('only', 1)");
-  createEventAudit();
-  RunResult result = run({"/stopaudit"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, kBanner +
-                            "Error: tblSystem: dbo.System has neither a primary key nor a unique "
-                            "index, so its row cannot be located for the update\n");
-  EXPECT_EQ(query("SELECT * FROM System"), "only|1\n");
-  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "1\n");
-}
-
-TEST_F(SystemTable, PostThatChangesNoRowIsAFailureAndNothingIsDropped) {
-  dbo("UPDATE System SET Rev = 1");
-  dbo("CREATE TRIGGER Vanish BEFORE UPDATE ON System BEGIN SELECT RAISE(IGNORE); END");
-  createEventAudit();
-  RunResult result = run({"/stopaudit"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, kBanner +
-                            "Error: tblSystem: the row of dbo.System to be updated was not found on "
-                            "the server; nothing was changed\n");
-  EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "1\n");
+TEST_F(SystemTable, RowThatCannotBeLocatedOrIsNotChangedFailsThePostAndNothingIsDropped) {
+  struct Case {
+    std::vector<std::string> setUp;
+    const char* error;
+    const char* rows;  // of System, which the post left as it was
+  } cases[] = {
+      {{"DROP TABLE System", "CREATE TABLE System (Name text, Rev int)", "INSERT INTO System VALUES ('only', 1)"},
+       "Error: tblSystem: dbo.System has neither a primary key nor a unique index, so its row cannot be located "
+       "for the update\n",
+       "only|1\n"},
+      {{"UPDATE System SET Rev = 1", "CREATE TRIGGER Vanish BEFORE UPDATE ON System BEGIN SELECT RAISE(IGNORE); END"},
+       "Error: tblSystem: the row of dbo.System to be updated was not found on the server; nothing was changed\n",
+       "1|Orvane|1\n2|Second row|1\n"},
+  };
+  for (const Case& c : cases) {
+    dbo("DROP TABLE IF EXISTS System");
+    dbo("CREATE TABLE System (ID integer PRIMARY KEY, Name text, Rev int)");
+    dbo("INSERT INTO System VALUES (1, 'Orvane', NULL), (2, 'Second row', 7)");
+    for (const std::string& statement : c.setUp) dbo(statement);
+    dbo("DROP TABLE IF EXISTS EventAudit");
+    createEventAudit();
+    RunResult result = run({"/stopaudit"});
+    EXPECT_EQ(result.status, 2) << c.error;
+    EXPECT_EQ(result.out, kBanner + c.error);
+    EXPECT_EQ(query("SELECT * FROM System"), c.rows) << c.error;
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'EventAudit'"), "1\n") << c.error;
+  }
 }
 
 TEST_F(SystemTable, RejectedPostIsReportedOnceAndTheEditDiscarded) {

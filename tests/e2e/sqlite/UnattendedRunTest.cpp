@@ -1,16 +1,12 @@
 #include "support/Expected.h"
 #include "support/Interruptions.h"
 #include "support/KestruneFixture.h"
+#include "support/LoopbackListener.h"
+#include "support/SmallFilesystem.h"
+#include "support/TdsDatabase.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <dirent.h>
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +17,6 @@ using namespace std::chrono_literals;
 
 class UnattendedRun : public KestruneTest {
  protected:
-  void fillEventAudit(int rows) {
-    createEventAudit();
-    dbo("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
-        ") INSERT INTO EventAudit SELECT i, datetime(1764547200 + i * 37, 'unixepoch'), i % 97,"
-        " 'user' || (i % 500), 'PC-' || (i % 3000), 'logon' || (i % 250) FROM n");
-  }
-
-  // A small filesystem of its own at `where`; false where none can be mounted.
-  bool mountSmall(const std::string& where, const char* size) {
-    ::mkdir(where.c_str(), 0755);
-    return ::mount("tmpfs", where.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-  }
-
   // A directory that takes no new file (the administrator's), holding a
   // file that user nobody owns and may write, and a temporary directory for
   // nobody: the runs as nobody write that file over.
@@ -47,74 +30,34 @@ class UnattendedRun : public KestruneTest {
     if (::chown(file.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << file;
     return file;
   }
-
-  static int entriesIn(const std::string& directory) {
-    int count = 0;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-      while (dirent* entry = ::readdir(dir)) count += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
-      ::closedir(dir);
-    }
-    return count;
-  }
 };
 
 }  // namespace
 
-TEST_F(UnattendedRun, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
-  fillEventAudit(1000000);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-    StartedRun started = start({"/dumpaudit"});
-    Watchdog watchdog(started, 120s);
-    EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
-    ::kill(started.pid, signal);
-    RunResult result = finish(started);
-    EXPECT_EQ(result.signal, signal) << result.err;
-    EXPECT_EQ(result.status, 128 + signal);
-    EXPECT_EQ(result.out, kBanner) << "no success line";
-    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
-  }
-}
-
 TEST_F(UnattendedRun, FilesystemFilledMidDumpKeepsThePreviousFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   std::string small = path("small");
-  ::mkdir(small.c_str(), 0755);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
+  SmallFilesystem filesystem(small, "4m");
+  if (!filesystem.whyNotMounted().empty()) GTEST_SKIP() << filesystem.whyNotMounted();
   fillEventAudit(200000);  // about 12 MB of dump
   writeFile(small + "/EventAudit.txt", "the previous dump\r\n");
   RunResult result = run({"/dumpaudit", small + "/EventAudit.txt"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n");
   EXPECT_EQ(readFile(small + "/EventAudit.txt"), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(small), 0) << "a temporary file was left behind";
-  ::umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(filesLeftIn(small, {"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }
 
 TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout) {
   if (std::string(FREETDS_ODBC_DRIVER).empty()) GTEST_SKIP() << "FreeTDS (tdsodbc) is not installed";
-  // Accepts connections (the kernel does, from the backlog) and never says a word.
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  writeFile(path("odbcinst.ini"), "[FreeTDS Test]\nDriver = " FREETDS_ODBC_DRIVER "\nDontDLClose = 1\n");
-  writeFile(path("odbc.ini"), "[OrvaneCS]\nDriver = FreeTDS Test\nServer = 127.0.0.1\nPort = " +
-                                  std::to_string(ntohs(address.sin_port)) + "\nDatabase = orvane\nTDS_Version = 7.4\n");
+  LoopbackListener server;
+  writeFile(path("odbcinst.ini"), freeTdsDriverEntry());
+  writeFile(path("odbc.ini"), tdsDataSource({.host = "127.0.0.1", .port = std::to_string(server.port())}, "orvane"));
 
   StartedRun started = start({"/stopaudit"}, {.environment = {{"KESTRUNE_DATABASE_LOGIN_TIMEOUT", "2"}}});
   Watchdog watchdog(started, 60s);
   auto begun = std::chrono::steady_clock::now();
   RunResult result = finish(started);
   auto took = std::chrono::steady_clock::now() - begun;
-  ::close(listener);
   EXPECT_FALSE(watchdog.fired()) << "still waiting after a minute";
   EXPECT_LT(took, 20s);
   EXPECT_EQ(result.status, 2);
@@ -124,20 +67,12 @@ TEST_F(UnattendedRun, LoginToAServerThatNeverAnswersGivesUpAfterTheLoginTimeout)
   EXPECT_EQ(result.out, kBanner + kClosedSystemTable);
 }
 
-TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
+TEST_F(UnattendedRun, KilledDumpOfAFileWrittenOverInPlaceLeavesNothingInTmpdir) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user's, and runs as one, need root";
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(1000000);
-  writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-  StartedRun started = start({"/dumpaudit"});
-  Watchdog watchdog(started, 120s);
-  EXPECT_NE(waitForDumpData(directory_, "EventAudit.txt"), "") << "the dump wrote nothing";
-  ::kill(started.pid, SIGKILL);
-  RunResult result = finish(started);
-  EXPECT_EQ(result.signal, SIGKILL);
-  EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
-  if (::geteuid() != 0) return;
-
-  // The same for a file written over in place: its data was made in TMPDIR.
+  // Its data is made in TMPDIR (the dump killed beside its target is one of
+  // each driver's scenarios).
   std::string file = nobodysFileIn(path("reports"));
   std::string temporaries = path("tmp");
   ::mkdir(temporaries.c_str(), 0777);
@@ -150,7 +85,7 @@ TEST_F(UnattendedRun, KilledDumpLeavesNothingBehind) {
   ::kill(inPlace.pid, SIGKILL);
   EXPECT_EQ(finish(inPlace).signal, SIGKILL);
   EXPECT_EQ(readFile(file), "the previous dump\r\n");
-  EXPECT_EQ(entriesIn(temporaries), 0) << "a file was left in TMPDIR";
+  EXPECT_EQ(filesLeftIn(temporaries), Names{}) << "a file was left in TMPDIR";
 }
 
 TEST_F(UnattendedRun, FileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
@@ -161,7 +96,7 @@ TEST_F(UnattendedRun, FileSizeLimitFailsTheWriteAndKeepsThePreviousFile) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Error: I/O error 27\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }
 
 TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
@@ -175,15 +110,16 @@ TEST_F(UnattendedRun, FileWrittenOverInPlaceSurvivesAFullDisk) {
   } cases[] = {{"reports", "the target's filesystem"}, {"tmp", "the temporary directory"}};
   for (const Case& c : cases) {
     std::string reports = path("reports"), temporaries = path("tmp");
-    if (!mountSmall(path(c.small), "4m")) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::optional<SmallFilesystem> filesystem(std::in_place, path(c.small), "4m");
+    if (!filesystem->whyNotMounted().empty()) GTEST_SKIP() << filesystem->whyNotMounted();
     std::string file = nobodysFileIn(reports);
     ::mkdir(temporaries.c_str(), 0777);
     ::chmod(temporaries.c_str(), 0777);
     RunResult result = run({"/dumpaudit", file}, {.unprivileged = true, .environment = {{"TMPDIR", temporaries}}});
     EXPECT_EQ(result.out, kBanner + "Error: I/O error 28\n") << c.what;
     EXPECT_EQ(readFile(file), "the previous dump\r\n") << c.what;
-    EXPECT_EQ(entriesIn(temporaries), 0) << c.what;
-    ::umount2(path(c.small).c_str(), MNT_DETACH);
+    EXPECT_EQ(filesLeftIn(temporaries), Names{}) << c.what;
+    filesystem.reset();
     std::error_code ignored;
     std::filesystem::remove_all(reports, ignored);
     std::filesystem::remove_all(temporaries, ignored);
@@ -204,16 +140,17 @@ TEST_F(UnattendedRun, WithoutUnnamedFilesAHiddenFileIsWrittenAndRemovedOnInterru
   RunResult interrupted = finish(started);
   EXPECT_EQ(interrupted.signal, SIGTERM) << interrupted.err;
   EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 
   dbo("DELETE FROM EventAudit WHERE AuditID > 1000");
   RunResult dumped = run({"/dumpaudit"});
   EXPECT_EQ(dumped.out, kBanner + "Audit file dumped.\n");
   EXPECT_EQ(readFile(path("EventAudit.txt")).rfind("AuditID\tAuditDate", 0), 0u);
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }
 
 TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit(200000);
   // As a scheduler may start it: SIGTERM ignored for the whole run.
   program_ = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\"", program_.back()};
@@ -224,5 +161,5 @@ TEST_F(UnattendedRun, SignalIgnoredAtTheStartStaysIgnored) {
   RunResult result = finish(started);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, kBanner + "Audit file dumped.\n");
-  EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+  EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
 }

@@ -51,25 +51,6 @@ TEST_F(TdsAuditDump, WritesEveryRowByteForByteWhateverTheClientCharset) {
   }
 }
 
-TEST_F(TdsAuditDump, FailedDumpLeavesThePreviousFileAndNoTemporary) {
-  struct Case {
-    const char* setUp;
-    std::string error;
-  } cases[] = {
-      {"ALTER TABLE dbo.EventAudit DROP COLUMN LogonUser", "Error: qryWork: Field 'LogonUser' not found\n"},
-      {"DROP TABLE dbo.EventAudit", "Error: " + server_says::kNoEventAuditToRead + "\n"},
-  };
-  for (const Case& c : cases) {
-    execute(c.setUp);
-    writeFile(path("EventAudit.txt"), "the previous dump\r\n");
-    RunResult result = run({"/dumpaudit"});
-    EXPECT_EQ(result.status, 2) << c.setUp;
-    EXPECT_EQ(result.out, kBanner + c.error);
-    EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
-  }
-}
-
 namespace {
 
 // The characters of one text in columns of three code pages: the server

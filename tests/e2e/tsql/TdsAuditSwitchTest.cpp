@@ -53,37 +53,6 @@ TEST_F(TdsAuditSwitch, StartAuditTwiceReportsTheExistingTableAndChangesNothing) 
   EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "9\n");
 }
 
-TEST_F(TdsAuditSwitch, RejectedPrimaryKeyLeavesNothingMadeAndSendsNoDefault) {
-  // Another table's constraint already has the name of the audit table's key.
-  execute("CREATE TABLE dbo.Other (ID int NOT NULL CONSTRAINT PK_SecAudit PRIMARY KEY)");
-  execute("UPDATE dbo.System SET Rev = 4 WHERE SystemID = 1");
-  RunResult result = run({"/startaudit"}, traceTo(path("trace.sql")));
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, kBanner + "Error: " + server_says::kPrimaryKeyNameTaken + "\n");
-  EXPECT_EQ(readFile(path("trace.sql")), traced(kOpenSystem) + traced(kCreateTable) + traced(kAddPrimaryKey));
-  EXPECT_EQ(select(kEventAuditExists), "0\n");
-  EXPECT_EQ(select("SELECT Rev FROM dbo.System WHERE SystemID = 1"), "4\n");
-}
-
-TEST_F(TdsAuditSwitch, StopAuditDropsTheRecordedRowsAfterClearingRev) {
-  ASSERT_EQ(run({"/StartAudit"}).status, 0);
-  execute("INSERT INTO dbo.EventAudit (EventID, WinUser) VALUES (1, 'u1'), (2, 'u2'), (3, NULL)");
-  RunResult result = run({"/StopAudit"}, traceTo(path("trace.sql")));
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, kBanner + "Auditing stopped.\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readFile(path("trace.sql")),
-            traced(kOpenSystem) + traced(kEditTdsSystem) + traced(kPostTdsSystem) + traced(kDropTable));
-  EXPECT_EQ(select(kEventAuditExists), "0\n");
-  EXPECT_EQ(select("SELECT * FROM dbo.System ORDER BY SystemID"), "1|Orvane|86|NULL\n2|Second row|1|7\n");
-
-  execute("UPDATE dbo.System SET Rev = 1 WHERE SystemID = 1");
-  RunResult second = run({"/StopAudit"});
-  EXPECT_EQ(second.status, 2);
-  EXPECT_EQ(second.out, kBanner + "Error: " + server_says::kNoEventAuditToDrop + "\n");
-  EXPECT_EQ(select("SELECT * FROM dbo.System ORDER BY SystemID"), "1|Orvane|86|NULL\n2|Second row|1|7\n");
-}
-
 TEST_F(TdsAuditSwitch, EmptySystemTableGetsARowWithOnlyRevSet) {
   execute("DELETE FROM dbo.System");
   RunResult result = run({"/StartAudit"}, traceTo(path("trace.sql")));
@@ -94,16 +63,8 @@ TEST_F(TdsAuditSwitch, EmptySystemTableGetsARowWithOnlyRevSet) {
             std::string::npos);
 }
 
-TEST_F(TdsAuditSwitch, WithoutRevStopAuditDropsNothingAndStartAuditLeavesNothingMade) {
+TEST_F(TdsAuditSwitch, WithoutRevStartAuditLeavesNothingMade) {
   execute("ALTER TABLE dbo.System DROP COLUMN Rev");
-  createTdsEventAudit();
-  RunResult stop = run({"/stopaudit"});
-  EXPECT_EQ(stop.status, 2);
-  EXPECT_EQ(stop.err, "kestrune: " + server_says::kNoRevColumn + ".\n");
-  EXPECT_EQ(stop.out, kBanner + kClosedSystemTable);
-  EXPECT_EQ(select(kEventAuditExists), "1\n");
-
-  execute("DROP TABLE dbo.EventAudit");
   RunResult start = run({"/startaudit"}, traceTo(path("trace.sql")));
   EXPECT_EQ(start.status, 2);
   EXPECT_EQ(start.out, kBanner + kClosedSystemTable);

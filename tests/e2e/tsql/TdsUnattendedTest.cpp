@@ -1,18 +1,16 @@
 #include "support/Expected.h"
 #include "support/Interruptions.h"
+#include "support/LoopbackListener.h"
+#include "support/SmallFilesystem.h"
 #include "support/TdsFixture.h"
 #include "support/TdsServerTexts.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,29 +28,18 @@ const std::string kAttention = "\n0000 06 01 00 08 00 00 01 00";
 // counts the bytes of the server's that the client took.
 class CountingProxy {
  public:
-  CountingProxy(const std::string& host, const std::string& port) : host_(host), port_(port) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error(std::string("proxy: ") + std::strerror(errno));
-    }
-    listening_ = ntohs(address.sin_port);
+  CountingProxy(const std::string& host, const std::string& port) : host_(host), port_(port), listener_(4) {
     thread_ = std::thread([this] { serve(); });
   }
   ~CountingProxy() {
     stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
+    ::shutdown(listener_.fd(), SHUT_RDWR);
     thread_.join();
-    ::close(listener_);
   }
   CountingProxy(const CountingProxy&) = delete;
   CountingProxy& operator=(const CountingProxy&) = delete;
 
-  int port() const { return listening_; }
+  int port() const { return listener_.port(); }
 
   // The bytes the client took since the last call, once its connection is over.
   std::size_t takeCount() {
@@ -77,7 +64,7 @@ class CountingProxy {
 
   void serve() {
     while (!stop_) {
-      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       busy_ = true;
       if (int server = connectToServer(); server >= 0) {
@@ -109,8 +96,7 @@ class CountingProxy {
   }
 
   std::string host_, port_;
-  int listener_ = -1;
-  int listening_ = 0;
+  LoopbackListener listener_;
   std::atomic<bool> stop_{false}, busy_{false};
   std::atomic<std::size_t> toClient_{0};
   std::thread thread_;
@@ -122,13 +108,7 @@ class TdsUnattended : public TdsTest {
   // buffers hold, so the server is still sending while the dump runs.
   void fillEventAudit() {
     createTdsEventAudit();
-    execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-            " VALUES ('2026-12-01 08:00:00', 1, 'user', 'PC-1', 'logon')");
-    for (int i = 0; i < 20; ++i) {
-      execute("INSERT INTO dbo.EventAudit (AuditDate, EventID, WinUser, WinComputer, LogonUser)"
-              " SELECT DATEADD(second, AuditID, AuditDate), EventID + 1, WinUser, WinComputer, LogonUser"
-              " FROM dbo.EventAudit");
-    }
+    for (const std::string& statement : kFillTdsEventAudit) execute(statement);
   }
 
   // Runs /dumpaudit and, once rows are being written, does `act` to it.
@@ -142,7 +122,7 @@ class TdsUnattended : public TdsTest {
     RunResult result = finish(started);
     EXPECT_FALSE(watchdog.fired()) << "the run did not end";
     EXPECT_EQ(readFile(path("EventAudit.txt")), "the previous dump\r\n");
-    EXPECT_EQ(leftTemporaries(directory_), 0) << "a temporary file was left behind";
+    EXPECT_EQ(filesLeft({"EventAudit.txt"}), Names{}) << "a temporary file was left behind";
     return result;
   }
 
@@ -180,16 +160,8 @@ TEST_F(TdsUnattended, StatementTimeoutCancelsADropThatWaitsForALock) {
   execute("ROLLBACK");
 }
 
-TEST_F(TdsUnattended, InterruptedDumpRemovesItsTemporaryFileAndEndsByTheSignal) {
-  fillEventAudit();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    RunResult result = dumpAndThen([signal](const StartedRun& started) { ::kill(started.pid, signal); });
-    EXPECT_EQ(result.signal, signal) << result.err;
-    EXPECT_EQ(result.out, kBanner) << "no success line";
-  }
-}
-
 TEST_F(TdsUnattended, ConnectionLostMidDumpIsReportedAndKeepsThePreviousFile) {
+  if (const std::string& why = whyUnnamedFilesOfARunCannotBeSeen(); !why.empty()) GTEST_SKIP() << why;
   fillEventAudit();
   // Held still while its session is ended, so that the server cannot have
   // sent the last row first; the rows in the socket buffers come, then the end.
@@ -203,12 +175,9 @@ TEST_F(TdsUnattended, ConnectionLostMidDumpIsReportedAndKeepsThePreviousFile) {
 }
 
 TEST_F(TdsUnattended, FullDiskEndsTheFetchAtOnce) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   std::string small = path("small");
-  ::mkdir(small.c_str(), 0755);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
+  SmallFilesystem filesystem(small, "2m");
+  if (!filesystem.whyNotMounted().empty()) GTEST_SKIP() << filesystem.whyNotMounted();
   fillEventAudit();  // about 50 MB of dump
   CountingProxy proxy(server_->host, server_->port);
   TdsServer direct = *server_;
@@ -228,7 +197,6 @@ TEST_F(TdsUnattended, FullDiskEndsTheFetchAtOnce) {
   // by then is all that was read.
   EXPECT_LT(untilTheEnd, fullResult / 4) << "the rest of the result was read after the failure";
   EXPECT_EQ(readFile(small + "/EventAudit.txt"), "the previous dump\r\n");
-  ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(TdsUnattended, InterruptedSwitchCancelsTheStatementThatWaitsForALock) {
