@@ -23,13 +23,6 @@ namespace sys {
 // output or error is written through that stream. Everything that can be
 // checked about the target is checked when it is opened, before any data is
 // made. Writes go through a large buffer.
-//
-// Other actors: two runs never write one file at once, the second waiting,
-// with a line on standard error, until the first has put its file in
-// place; a file written over is checked to still have its name before and
-// after the copy; a replaced file's owner, permissions and attributes pass
-// to the new one as far as the system allows, and a warning names what
-// did not.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);

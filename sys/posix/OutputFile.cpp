@@ -114,6 +114,13 @@ std::string inWords(const std::vector<std::string>& items) {
 
 }  // namespace
 
+// Among other actors: two runs never write one file at once, the second
+// waiting, with a line on standard error, until the first has put its file
+// in place; a file written over is checked to still have its name before
+// and after the copy, and gets back what it held should the copy fail; a
+// replaced file's owner, mode, ACL and attributes pass to the new one as
+// far as the system allows, and a warning names what did not; a new file
+// gets what a shell's redirection would give it.
 class OutputFile::Writer {
  public:
   explicit Writer(const std::string& path);
