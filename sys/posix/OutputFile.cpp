@@ -1,12 +1,17 @@
 #include "sys/OutputFile.h"
 
+#include "base/Failure.h"
+#include "sys/CommandLine.h"
+#include "sys/Console.h"
 #include "sys/Interruption.h"
 #include "sys/IoError.h"
+#include "sys/posix/FileLock.h"
+#include "sys/posix/FileMetadata.h"
+#include "sys/posix/TargetWay.h"
 #include "sys/posix/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,108 +19,27 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sys {
 namespace {
 
+using posix::Way;
+
 [[noreturn]] void failCreate(int error) { throw ioFailure(error, IoOperation::Create); }
 
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t defaultMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// The standard stream whose file this is, as with "/dev/stdout" when output
-// goes to a file; -1 for none. Such a file is written through the stream,
-// after what the stream already holds: replacing or truncating it would
-// take the file away from under the stream.
-int standardStreamOf(const struct stat& file) {
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat stream {};
-    if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return fd;
-  }
-  return -1;
-}
-
-int openDirect(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) failCreate(errno);
-  return fd;
-}
-
-// The file that opening `path` for writing would reach: symbolic links in
-// the last component are followed, a dangling one to the file it would
-// create, as a shell's redirection does. As with the kernel's
-// protected_symlinks, a link in a sticky directory that anyone may write is
-// followed only when it belongs to the caller or to the directory's owner,
-// so that no one can point another user's dump at a file of their choosing.
-// A link whose text names nothing while the name itself reaches a file is
-// one only the kernel can follow (/dev/stdout, through /proc/self/fd/1): it
-// stays as it is.
-std::string followLinks(std::string path) {
-  struct stat reached {};
-  bool exists = ::stat(path.c_str(), &reached) == 0;
-  for (int hops = 0;; ++hops) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    if (hops == 40) failCreate(ELOOP);  // the kernel's own limit
-    std::string directory = directoryOf(path);
-    struct stat parent {};
-    if (::stat(directory.c_str(), &parent) == 0 && (parent.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-        link.st_uid != ::geteuid() && link.st_uid != parent.st_uid) {
-      failCreate(EACCES);
-    }
-    std::string text(static_cast<std::size_t>(std::max<off_t>(link.st_size, 0)) + 1, '\0');
-    for (;;) {
-      ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-      if (n < 0) failCreate(errno);
-      if (static_cast<std::size_t>(n) < text.size()) {
-        text.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      text.resize(text.size() * 2);  // the link changed meanwhile
-    }
-    std::string next = !text.empty() && text.front() == '/' ? text : directory + "/" + text;
-    struct stat named {};
-    if (exists && ::lstat(next.c_str(), &named) != 0) return path;
-    path = std::move(next);
-  }
-}
-
-// The longest file name the directory takes; 255 when it does not say.
-std::size_t longestName(const std::string& directory) {
-  long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
-}
-
-// In a sticky directory only the file's owner, the directory's owner or a
-// privileged process may replace a file, as the kernel decides for rename.
-bool mayReplace(const struct stat& file, const std::string& directory) {
-  struct stat parent {};
-  if (::stat(directory.c_str(), &parent) != 0 || (parent.st_mode & S_ISVTX) == 0) return true;
-  uid_t caller = ::geteuid();
-  return caller == 0 || file.st_uid == caller || parent.st_uid == caller;
+// This program's own lines on standard error begin with its title.
+std::string titled(const std::string& text) {
+  return programTitle(programPath(program_invocation_name)) + ": " + text;
 }
 
 // A hidden name beside `target` ending in `suffix`, no longer than the
 // directory allows.
 std::string hiddenName(const std::string& target, const std::string& suffix) {
-  std::string directory = directoryOf(target);
-  std::size_t room = longestName(directory);
+  std::string directory = posix::directoryOf(target);
+  std::size_t room = posix::systemFacts().longestName(directory);
   room = room > suffix.size() + 2 ? room - suffix.size() - 2 : 1;
-  return directory + "/." + baseNameOf(target).substr(0, std::min<std::size_t>(room, 200)) + "." + suffix;
+  return directory + "/." + posix::baseNameOf(target).substr(0, std::min<std::size_t>(room, 200)) + "." + suffix;
 }
 
 std::string randomSuffix() {
@@ -130,32 +54,76 @@ std::string randomSuffix() {
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A file without a name in `directory`, which goes when it is closed or the
-// process ends, whatever ends it; -1 and errno otherwise.
-int openUnnamed(const std::string& directory, int access) {
-  return ::open(directory.c_str(), O_TMPFILE | access | O_CLOEXEC, 0600);
+// process ends, whatever ends it; -1 and errno otherwise. Only where /proc
+// can name it again.
+int openUnnamed(const std::string& directory, int access, mode_t mode) {
+  int fd = ::openat(AT_FDCWD, directory.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
+  if (fd >= 0 && ::access(procPath(fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return fd;
 }
 
 // The error of a system or filesystem that makes no unnamed files.
 bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Where a file too big for its directory is made: TMPDIR, else /tmp.
+// Where the data for a file written over is made: TMPDIR, else /tmp.
 std::string temporaryDirectory() {
   const char* directory = std::getenv("TMPDIR");
   return directory != nullptr && *directory != '\0' ? directory : P_tmpdir;
 }
 
-void syncDirectory(const std::string& directory) noexcept {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// A file without a name in the temporary directory, for reading and
+// writing; -1 and errno when none can be made.
+int openScratch() {
+  std::string directory = temporaryDirectory();
+  int fd = openUnnamed(directory, O_RDWR, 0600);
+  for (int tries = 0; fd < 0 && noUnnamedFiles(errno) && tries < 100; ++tries) {
+    std::string name = directory + "/kestrune-" + randomSuffix();
+    fd = ::openat(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::unlink(name.c_str());  // it needs no name
+    } else if (errno == EEXIST) {
+      errno = EOPNOTSUPP;
+    }
+  }
+  return fd;
+}
+
+int openDirectory(const std::string& directory) {
+  return ::openat(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether `path` still names the file open as `fd`.
+bool stillNamed(const std::string& path, int fd) {
+  struct stat named {}, open {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+std::string inWords(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
 }
 
 }  // namespace
 
+// Among other actors: two runs never write one file at once, the second
+// waiting, with a line on standard error, until the first has put its file
+// in place; a file written over is checked to still have its name before
+// and after the copy, and gets back what it held should the copy fail; a
+// replaced file's owner, mode, ACL and attributes pass to the new one as
+// far as the system allows, and a warning names what did not; a new file
+// gets what a shell's redirection would give it.
 class OutputFile::Writer {
  public:
-  explicit Writer(std::string path);
+  explicit Writer(const std::string& path);
   ~Writer() { abandon(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -165,24 +133,28 @@ class OutputFile::Writer {
   void commit();
 
  private:
-  // How the data reaches the target.
-  enum class Way { Direct, Replace, CopyOver };
-
-  void abandon() noexcept;
-  void openReplacement(bool exists);
-  void openCopyOver(int besideError);
-  void nameReplacement();
+  // False when the name came to mean another file while the run waited for
+  // it: the way is to be decided again.
+  bool open(const std::string& path);
+  void openBeside(mode_t mode);
+  int openNamedBeside(mode_t mode);
+  void openElsewhere();
+  void nameTemporary();
+  void commitBeside();
   void copyOver();
+  void checkStillNamed(const char* what) const;
+  void abandon() noexcept;
 
-  std::string target_;     // the name the file ends up with
-  Way way_ = Way::Direct;
-  std::string temporary_;  // the temporary file's name, once it has one
   static constexpr int kNone = -1;
-  int fd_ = kNone;        // what the data is written to
-  int targetFd_ = kNone;  // CopyOver: the target itself
+  posix::TargetWay way_;
+  std::string temporary_;        // the temporary file's name, once it has one
+  int fd_ = kNone;               // what the data is written to
+  int targetFd_ = kNone;         // Replace, InPlace: the file there was, locked
+  int directoryFd_ = kNone;      // Create: the directory, locked
+  std::vector<std::string> notKept_;  // Replace: what the new file lacks of the old
 };
 
-OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
+OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(path)) {}
 
 OutputFile::~OutputFile() = default;
 
@@ -197,98 +169,120 @@ void OutputFile::commit() {
   writer_->commit();
 }
 
-OutputFile::Writer::Writer(std::string path) : target_(followLinks(std::move(path))) {
+OutputFile::Writer::Writer(const std::string& path) {
   // A file grown past the size limit (ulimit -f) fails its write with
   // EFBIG, reported and cleaned up like a full disk, instead of ending the
   // process.
   static const bool sizeLimitFailsTheWrite = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)sizeLimitFailsTheWrite;
-  struct stat existing {};
-  bool exists = ::stat(target_.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) failCreate(errno);
-  if (exists && S_ISDIR(existing.st_mode)) failCreate(EISDIR);
-  if (int stream = exists ? standardStreamOf(existing) : -1; stream >= 0) {
-    fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
-    if (fd_ == kNone) failCreate(errno);
-    return;
+  try {
+    while (!open(path)) abandon();
+  } catch (...) {
+    abandon();  // no destructor runs for what a constructor leaves
+    throw;
   }
-  if (exists && !S_ISREG(existing.st_mode)) {
-    fd_ = openDirect(target_, O_TRUNC);
-    return;
-  }
-  // Refuse what plain writing would refuse: a file we may not write.
-  if (exists && ::access(target_.c_str(), W_OK) != 0) failCreate(errno);
-  if (baseNameOf(target_).size() > longestName(directoryOf(target_))) failCreate(ENAMETOOLONG);
-  if (exists && !mayReplace(existing, directoryOf(target_))) failCreate(EPERM);
-  openReplacement(exists);
-  if (way_ != Way::Replace) return;
-  if (exists) {
-    // Keep the replaced file's permissions and, where allowed, its owner.
-    ::fchmod(fd_, existing.st_mode & 07777);
-    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
-      // Only a privileged user may give a file away; the mode is what matters.
+}
+
+// Two runs never write one file at once: the one that comes second waits
+// for the first to have put its file in place, and only then looks at the
+// name. The lock is the existing file's own, or the directory's for a name
+// that has no file yet.
+bool OutputFile::Writer::open(const std::string& path) {
+  way_ = posix::decideWay(path, posix::systemFacts());
+  const std::string& target = way_.target;
+  const std::string waiting = titled("waiting for another dump to finish before writing " + target);
+  switch (way_.way) {
+    case Way::Refuse: failCreate(way_.error);
+    case Way::Stream:
+      fd_ = ::fcntl(way_.stream, F_DUPFD_CLOEXEC, 3);
+      if (fd_ == kNone) failCreate(errno);
+      return true;
+    case Way::Direct:
+      fd_ = ::openat(AT_FDCWD, target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd_ == kNone) failCreate(errno);
+      return true;
+    case Way::Create: {
+      directoryFd_ = openDirectory(posix::directoryOf(target));
+      if (directoryFd_ != kNone) posix::lockExclusively(directoryFd_, true, waiting);
+      struct stat made {};
+      if (::lstat(target.c_str(), &made) == 0) return false;  // by the run waited for
+      // As a shell's redirection makes it: the umask, or the directory's
+      // default ACL, decides.
+      openBeside(0666);
+      return true;
     }
-  } else {
-    ::fchmod(fd_, defaultMode());
+    case Way::Replace:
+    case Way::InPlace: {
+      // Written over, the file is read too where it may be, so that what it
+      // held can be put back should the copy fail.
+      constexpr int kOpen = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+      if (way_.way == Way::InPlace) targetFd_ = ::openat(AT_FDCWD, target.c_str(), O_RDWR | kOpen);
+      if (targetFd_ == kNone && (way_.way == Way::Replace || errno == EACCES)) {
+        targetFd_ = ::openat(AT_FDCWD, target.c_str(), O_WRONLY | kOpen);
+      }
+      if (targetFd_ == kNone) failCreate(errno);
+      posix::lockExclusively(targetFd_, false, waiting);
+      struct stat opened {};
+      if (::fstat(targetFd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !stillNamed(target, targetFd_)) {
+        return false;  // replaced by the run waited for, or by someone else
+      }
+      if (way_.way == Way::InPlace) {
+        openElsewhere();
+        return true;
+      }
+      openBeside(0600);
+      if (way_.way == Way::Replace) notKept_ = posix::copyMetadata(targetFd_, fd_);
+      return true;
+    }
   }
+  failCreate(EINVAL);
 }
 
 // The temporary file beside the target: unnamed, named by commit() through
 // /proc; where the filesystem has no unnamed files, or /proc is missing, a
 // hidden named one, which an interruption removes but a kill -9 or a power
-// cut leaves behind.
-void OutputFile::Writer::openReplacement(bool exists) {
-  int fd = openUnnamed(directoryOf(target_), O_WRONLY);
-  if (fd >= 0 && ::access(procPath(fd).c_str(), F_OK) != 0) {
-    ::close(fd);
-    fd = -1;
-    errno = EOPNOTSUPP;
-  }
+// cut leaves behind. Never one in an append-only directory, whence no name
+// can be removed again.
+void OutputFile::Writer::openBeside(mode_t mode) {
+  int fd = openUnnamed(posix::directoryOf(way_.target), O_WRONLY, mode);
   if (fd < 0 && noUnnamedFiles(errno)) {
-    std::string pattern = hiddenName(target_, "XXXXXX");
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      temporary_ = std::move(pattern);
-      removeOnInterrupt(temporary_, fd);
-    }
+    if (!way_.namedTemporary) failCreate(EPERM);
+    fd = openNamedBeside(mode);
   }
   if (fd < 0) {
     int error = errno;
-    // The directory takes no new files, but the file itself may be written.
-    if (exists && (error == EACCES || error == EPERM)) {
-      openCopyOver(error);
+    // The directory refuses what its mode promised (an ACL, a security
+    // module), but the file itself may be written.
+    if (way_.way == Way::Replace && (error == EACCES || error == EPERM)) {
+      way_.way = Way::InPlace;
+      openElsewhere();
       return;
     }
     failCreate(error);
   }
   fd_ = fd;
-  way_ = Way::Replace;
+}
+
+int OutputFile::Writer::openNamedBeside(mode_t mode) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = hiddenName(way_.target, randomSuffix());
+    int fd = ::openat(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      temporary_ = std::move(name);
+      removeOnInterrupt(temporary_, fd);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 // The data is made in full in the temporary directory, and copied over the
-// target's content only on commit().
-void OutputFile::Writer::openCopyOver(int besideError) {
-  int target = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (target < 0) failCreate(errno);
-  struct stat opened {};
-  if (::fstat(target, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(target);
-    failCreate(besideError);
-  }
-  std::string directory = temporaryDirectory();
-  int fd = openUnnamed(directory, O_RDWR);
-  if (fd < 0 && noUnnamedFiles(errno)) {
-    std::string pattern = directory + "/kestrune-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());  // it needs no name
-  }
-  if (fd < 0) {
-    ::close(target);
-    failCreate(besideError);
-  }
-  fd_ = fd;
-  targetFd_ = target;
-  way_ = Way::CopyOver;
+// target's content only on commit(). Where no file can be made there, the
+// target is refused as the directory refused it.
+void OutputFile::Writer::openElsewhere() {
+  fd_ = openScratch();
+  if (fd_ == kNone) failCreate(EACCES);
 }
 
 void OutputFile::Writer::write(std::string_view data) {
@@ -296,37 +290,68 @@ void OutputFile::Writer::write(std::string_view data) {
 }
 
 void OutputFile::Writer::commit() {
-  if (way_ == Way::CopyOver) {
-    copyOver();
-    return;
+  switch (way_.way) {
+    case Way::InPlace: copyOver(); return;
+    case Way::Create:
+    case Way::Replace: commitBeside(); break;
+    default: {
+      int file = fd_;
+      fd_ = kNone;
+      if (::close(file) != 0) throw ioFailure(errno);
+      return;
+    }
   }
-  if (way_ == Way::Replace) {
-    if (::fsync(fd_) != 0) throw ioFailure(errno);
-    if (temporary_.empty()) nameReplacement();
+  if (!notKept_.empty()) {
+    writeErrorLine(titled("warning: " + way_.target + " was replaced without the old file's " + inWords(notKept_)));
   }
+}
+
+void OutputFile::Writer::commitBeside() {
+  const std::string& target = way_.target;
+  if (::fsync(fd_) != 0) throw ioFailure(errno);
+  // A new file is linked in under its name at once: no other name is made,
+  // and nothing stays behind whatever ends the run.
+  bool linked = false;
+  if (temporary_.empty() && way_.way == Way::Create) {
+    linked = ::linkat(AT_FDCWD, procPath(fd_).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // A file made meanwhile by something that takes no lock is replaced as
+    // any other is, except where no temporary name can be removed again.
+    if (!linked && (errno != EEXIST || !way_.namedTemporary)) failCreate(errno);
+  }
+  if (!linked && temporary_.empty()) nameTemporary();
   int file = fd_;
   fd_ = kNone;
   if (::close(file) != 0) {
     int error = errno;
+    if (linked) ::unlink(target.c_str());
     abandon();
     throw ioFailure(error);
   }
-  if (way_ == Way::Direct) return;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  closedOnInterrupt();
+  if (!linked && ::renameat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str()) != 0) {
     int error = errno;
     abandon();
     failCreate(error);
   }
   keepOnInterrupt();
   temporary_.clear();
-  syncDirectory(directoryOf(target_));
+  // The new name made durable too. A directory that cannot be opened for
+  // it is one whose names the caller may not read: its filesystem syncs
+  // them as it syncs them.
+  if (directoryFd_ == kNone) directoryFd_ = openDirectory(posix::directoryOf(target));
+  if (directoryFd_ != kNone && ::fsync(directoryFd_) != 0 && errno != EINVAL) {
+    int error = errno;
+    abandon();
+    throw ioFailure(error);
+  }
+  abandon();  // the locks go
 }
 
 // A hidden name for the complete file, to be renamed over the target.
-void OutputFile::Writer::nameReplacement() {
+void OutputFile::Writer::nameTemporary() {
   std::string source = procPath(fd_);
   for (int tries = 0;; ++tries) {
-    std::string name = hiddenName(target_, randomSuffix());
+    std::string name = hiddenName(way_.target, randomSuffix());
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary_ = std::move(name);
       removeOnInterrupt(temporary_, fd_);
@@ -336,35 +361,90 @@ void OutputFile::Writer::nameReplacement() {
   }
 }
 
+// The name must still mean the file opened at the start: one rotated away
+// (mv, then a new empty file) or removed during the dump is not written.
+void OutputFile::Writer::checkStillNamed(const char* what) const {
+  if (!stillNamed(way_.target, targetFd_)) {
+    throw base::Failure(way_.target + " was moved or removed during the dump; " + what);
+  }
+}
+
+namespace {
+
+// Copies `size` bytes from the start of one file to the start of the other;
+// 0 or the error number.
+int copyContent(int from, int to, off_t size, std::string& chunk) {
+  for (off_t done = 0; done < size;) {
+    ssize_t n;
+    do n = ::pread(from, chunk.data(), std::min<off_t>(static_cast<off_t>(chunk.size()), size - done), done);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return n < 0 ? errno : EIO;
+    if (int error = writeAllAt(to, {chunk.data(), static_cast<std::size_t>(n)}, done)) return error;
+    done += n;
+  }
+  return 0;
+}
+
+// Makes `fd` hold the first `size` bytes of `from`, durably; 0 or the error
+// number.
+int makeCopy(int from, int to, off_t size, std::string& chunk) {
+  if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
+  if (int error = copyContent(from, to, size, chunk)) return error;
+  if (::ftruncate(to, size) != 0 || ::fsync(to) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
 // Room for all of the data is taken first, so that a full disk or quota
-// fails before the first old byte is overwritten; from then on an
-// interruption waits for the copy to end.
+// fails before the first old byte is overwritten, and what the file held is
+// kept beside the data, to be put back should the copy fail; from then on
+// an interruption waits for the copy to end. A file that may not be read
+// cannot be put back.
 void OutputFile::Writer::copyOver() {
   InterruptionsDeferred deferred;
   int source = fd_, target = targetFd_;
-  struct stat data {};
-  if (::fstat(source, &data) != 0) throw ioFailure(errno);
-  if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
-    throw ioFailure(errno);
-  }
+  struct stat data {}, old {};
+  if (::fstat(source, &data) != 0 || ::fstat(target, &old) != 0) throw ioFailure(errno);
+  checkStillNamed("nothing was written");
   std::string chunk(kBufferSize, '\0');
-  for (off_t done = 0; done < data.st_size;) {
-    ssize_t n;
-    do n = ::pread(source, chunk.data(), chunk.size(), done);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) throw ioFailure(n < 0 ? errno : EIO);
-    if (int error = writeAllAt(target, {chunk.data(), static_cast<std::size_t>(n)}, done)) throw ioFailure(error);
-    done += n;
+  int kept = kNone;
+  if ((::fcntl(target, F_GETFL) & O_ACCMODE) == O_RDWR) {
+    kept = openScratch();
+    if (kept == kNone) throw ioFailure(errno);
+    if (int error = copyContent(target, kept, old.st_size, chunk)) {
+      ::close(kept);
+      throw ioFailure(error);
+    }
   }
-  if (::ftruncate(target, data.st_size) != 0 || ::fsync(target) != 0) throw ioFailure(errno);
+  int error = 0;
+  if (data.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, data.st_size) != 0 && errno != EOPNOTSUPP) {
+    error = errno;
+  }
+  bool begun = false;
+  if (error == 0) {
+    begun = true;
+    error = makeCopy(source, target, data.st_size, chunk);
+  }
+  bool moved = error == 0 && !stillNamed(way_.target, target);
+  // What the file held, back in place: the data is not wanted there.
+  bool restored = false;
+  if ((error != 0 || moved) && begun && kept != kNone) restored = makeCopy(kept, target, old.st_size, chunk) == 0;
+  // A file written whose close fails is reported, as any other.
+  if (kept != kNone && ::close(kept) != 0 && error == 0 && !moved) error = errno;
+  if (moved) {
+    throw base::Failure(way_.target + " was moved or removed during the dump; " +
+                        (restored ? "nothing was written" : "the file it named when the dump began was written over"));
+  }
+  if (error != 0) throw ioFailure(error);
   fd_ = kNone;
+  if (::close(source) != 0) throw ioFailure(errno);
   targetFd_ = kNone;
-  ::close(source);
   if (::close(target) != 0) throw ioFailure(errno);
 }
 
 void OutputFile::Writer::abandon() noexcept {
-  for (int* fd : {&fd_, &targetFd_}) {
+  for (int* fd : {&fd_, &targetFd_, &directoryFd_}) {
     if (*fd != kNone) ::close(*fd);
     *fd = kNone;
   }
