@@ -39,7 +39,7 @@ std::string DumpFileName(const std::vector<std::string>& arguments) {
 
 void DumpAudit(data::OrvaneDatabase& database, const CommandInput& input) {
   base::TextEncoder encoder = dumpEncoder(input.settings.DumpEncoding);
-  sys::OutputFile file(DumpFileName(input.arguments));
+  sys::OutputFile file(DumpFileName(input.arguments), input.title);
   file.write("AuditID\tAuditDate\tEventID\tWinUser\tWinComputer\tLogonUser\r\n");
 
   odbc::Query& query = database.rows({"SELECT * FROM EventAudit ORDER BY AuditID"});

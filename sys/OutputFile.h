@@ -25,7 +25,9 @@ namespace sys {
 // made. Writes go through a large buffer.
 class OutputFile {
  public:
-  explicit OutputFile(std::string path);
+  // `title` begins the lines it writes on standard error, such as a wait
+  // for another run writing the same file.
+  OutputFile(std::string path, std::string title);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -31,19 +31,26 @@ bool notGiven(int error) {
   }
 }
 
-// The attribute's value; its error number when it has none or cannot be read.
-int attribute(int fd, const char* name, std::string& value) {
+// Fills `value` by a call that gives the size it needs when handed no
+// room, asking again should it have grown meanwhile; 0 or the error number.
+template <class Read>
+int readSized(std::string& value, Read read) {
   for (;;) {
-    ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    ssize_t size = read(nullptr, 0);
     if (size < 0) return errno;
     value.resize(static_cast<std::size_t>(size));
-    size = ::fgetxattr(fd, name, value.data(), value.size());
+    size = read(value.data(), value.size());
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size));
       return 0;
     }
-    if (errno != ERANGE) return errno;  // it grew meanwhile: again
+    if (errno != ERANGE) return errno;
   }
+}
+
+// The attribute's value; its error number when it has none or cannot be read.
+int attribute(int fd, const char* name, std::string& value) {
+  return readSized(value, [&](char* room, std::size_t size) { return ::fgetxattr(fd, name, room, size); });
 }
 
 // The mode bits of the group that an access ACL allows at most: its owning
@@ -106,18 +113,9 @@ std::vector<std::string> copyMetadata(int from, int to) {
   }
 
   std::string names;
-  for (;;) {
-    ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size < 0 && errno == EOPNOTSUPP) return notKept;
-    if (size < 0) throw ioFailure(errno);
-    names.resize(static_cast<std::size_t>(size));
-    size = ::flistxattr(from, names.data(), names.size());
-    if (size >= 0) {
-      names.resize(static_cast<std::size_t>(size));
-      break;
-    }
-    if (errno != ERANGE) throw ioFailure(errno);
-  }
+  error = readSized(names, [&](char* room, std::size_t size) { return ::flistxattr(from, room, size); });
+  if (error == EOPNOTSUPP) return notKept;
+  if (error != 0) throw ioFailure(error);
   for (std::size_t at = 0; at < names.size();) {
     std::string name = names.c_str() + at;
     at += name.size() + 1;

@@ -1,7 +1,6 @@
 #include "sys/OutputFile.h"
 
 #include "base/Failure.h"
-#include "sys/CommandLine.h"
 #include "sys/Console.h"
 #include "sys/Interruption.h"
 #include "sys/IoError.h"
@@ -27,11 +26,6 @@ namespace {
 using posix::Way;
 
 [[noreturn]] void failCreate(int error) { throw ioFailure(error, IoOperation::Create); }
-
-// This program's own lines on standard error begin with its title.
-std::string titled(const std::string& text) {
-  return programTitle(programPath(program_invocation_name)) + ": " + text;
-}
 
 // A hidden name beside `target` ending in `suffix`, no longer than the
 // directory allows.
@@ -123,7 +117,7 @@ std::string inWords(const std::vector<std::string>& items) {
 // gets what a shell's redirection would give it.
 class OutputFile::Writer {
  public:
-  explicit Writer(const std::string& path);
+  Writer(const std::string& path, std::string title);
   ~Writer() { abandon(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -146,6 +140,7 @@ class OutputFile::Writer {
   void abandon() noexcept;
 
   static constexpr int kNone = -1;
+  std::string title_;  // begins its lines on standard error
   posix::TargetWay way_;
   std::string temporary_;        // the temporary file's name, once it has one
   int fd_ = kNone;               // what the data is written to
@@ -154,7 +149,8 @@ class OutputFile::Writer {
   std::vector<std::string> notKept_;  // Replace: what the new file lacks of the old
 };
 
-OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(path)) {}
+OutputFile::OutputFile(std::string path, std::string title)
+    : writer_(std::make_unique<Writer>(path, std::move(title))) {}
 
 OutputFile::~OutputFile() = default;
 
@@ -169,7 +165,7 @@ void OutputFile::commit() {
   writer_->commit();
 }
 
-OutputFile::Writer::Writer(const std::string& path) {
+OutputFile::Writer::Writer(const std::string& path, std::string title) : title_(std::move(title)) {
   // A file grown past the size limit (ulimit -f) fails its write with
   // EFBIG, reported and cleaned up like a full disk, instead of ending the
   // process.
@@ -190,7 +186,7 @@ OutputFile::Writer::Writer(const std::string& path) {
 bool OutputFile::Writer::open(const std::string& path) {
   way_ = posix::decideWay(path, posix::systemFacts());
   const std::string& target = way_.target;
-  const std::string waiting = titled("waiting for another dump to finish before writing " + target);
+  const std::string waiting = title_ + ": waiting for another dump to finish before writing " + target;
   switch (way_.way) {
     case Way::Refuse: failCreate(way_.error);
     case Way::Stream:
@@ -302,7 +298,7 @@ void OutputFile::Writer::commit() {
     }
   }
   if (!notKept_.empty()) {
-    writeErrorLine(titled("warning: " + way_.target + " was replaced without the old file's " + inWords(notKept_)));
+    writeErrorLine(title_ + ": warning: " + way_.target + " was replaced without the old file's " + inWords(notKept_));
   }
 }
 

@@ -81,7 +81,6 @@ TargetWay decideWay(const std::string& path, const FileFacts& facts) {
     // one only appended to, which no other file may take the place of.
     if (int error = facts.mayWrite(way.target)) return refuse(error);
     if (node.appendOnly || node.immutable) return refuse(EPERM);
-    way.existing = node;
   }
   if (baseNameOf(way.target).size() > facts.longestName(directory)) return refuse(ENAMETOOLONG);
 

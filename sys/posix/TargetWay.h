@@ -82,7 +82,6 @@ struct TargetWay {
   int error = 0;       // Refuse: the system's error number
   std::string target;  // the name written, links followed
   int stream = -1;     // Stream: the descriptor
-  Node existing;       // Replace, InPlace: the file as it was looked up
   // Create, Replace: a named temporary file may stand in where the
   // filesystem makes no unnamed ones. Not in an append-only directory,
   // where no name can be taken away again.

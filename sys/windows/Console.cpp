@@ -1,8 +1,11 @@
 #include "sys/Console.h"
 
+#include "base/TextEncoding.h"
 #include "sys/IoError.h"
+#include "sys/SettingsFiles.h"
 #include "sys/windows/Wide.h"
 
+#include <optional>
 #include <string>
 
 namespace sys {
@@ -16,13 +19,8 @@ namespace {
 // program, whose manifest asks for UTF-8 as its own code page.
 UINT redirectedCodePage() {
   static const UINT codePage = [] {
-    wchar_t asked[16];
-    DWORD length = GetEnvironmentVariableW(L"KESTRUNE_MESSAGE_ENCODING", asked, 16);
-    if (length > 0 && length < 16) {
-      std::wstring name(asked, length);
-      for (wchar_t& c : name) c = static_cast<wchar_t>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
-      if (name == L"UTF-8" || name == L"UTF8") return static_cast<UINT>(CP_UTF8);
-    }
+    std::optional<std::string> asked = environmentValue("KESTRUNE_MESSAGE_ENCODING");
+    if (asked && base::isUtf8Name(*asked)) return static_cast<UINT>(CP_UTF8);
     if (UINT console = GetConsoleOutputCP()) return console;
     DWORD oem = 0;
     int got = GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,

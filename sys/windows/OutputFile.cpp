@@ -183,23 +183,23 @@ class OutputFile::Writer {
   // How the data reaches the target.
   enum class Way { Direct, Replace };
 
-  void abandon() noexcept;
-  void openReplacement();
-
-  std::string target_;     // the name the file ends up with
-  Way way_ = Way::Direct;
   // Makes the file a link names, missing until now, and so learns where it
   // is; it goes again should the dump not be put in its place.
   HANDLE makeNamedFile(const std::wstring& link);
   // Checks the file's folder and its name and opens the temporary file.
   void prepareReplacement(const std::wstring& full, bool exists);
+  void openReplacement();
+  void abandon() noexcept;
 
+  std::string target_;     // the name the file ends up with
+  Way way_ = Way::Direct;
   std::string temporary_;  // the temporary file's name, once it has one
   HANDLE handle_ = INVALID_HANDLE_VALUE;  // what the data is written to
   HANDLE made_ = INVALID_HANDLE_VALUE;    // the file made for a link, held until commit()
 };
 
-OutputFile::OutputFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
+// This writer has nothing to say on standard error.
+OutputFile::OutputFile(std::string path, std::string) : writer_(std::make_unique<Writer>(std::move(path))) {}
 
 OutputFile::~OutputFile() = default;
 

@@ -40,11 +40,15 @@ const Dialect kTSql = {
 DriverTest::DriverTest() = default;
 DriverTest::~DriverTest() = default;
 
-std::string driverName(const ::testing::TestParamInfo<Driver>& info) {
-  return info.param == Driver::SQLite ? "SQLite" : "TSql";
-}
+namespace {
 
-void PrintTo(Driver driver, std::ostream* out) { *out << (driver == Driver::SQLite ? "SQLite" : "TSql"); }
+const char* nameOf(Driver driver) { return driver == Driver::SQLite ? "SQLite" : "TSql"; }
+
+}  // namespace
+
+std::string driverName(const ::testing::TestParamInfo<Driver>& info) { return nameOf(info.param); }
+
+void PrintTo(Driver driver, std::ostream* out) { *out << nameOf(driver); }
 
 const Dialect& DriverTest::dialect() const { return GetParam() == Driver::SQLite ? kSQLite : kTSql; }
 

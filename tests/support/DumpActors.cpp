@@ -2,8 +2,6 @@
 
 #include "support/ProcessRunner.h"
 
-#include <algorithm>
-#include <dirent.h>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -92,19 +90,6 @@ std::string readErrorUntil(StartedRun& run, const std::string& text, std::chrono
     read.append(chunk, static_cast<std::size_t>(n));
   }
   return read;
-}
-
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string auditRowsStatement(int count, int width) {

@@ -66,7 +66,4 @@ inline const char* kWideEventAudit =
 // The directory of a path with a slash.
 inline std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> namesIn(const std::string& directory);
-
 constexpr unsigned kNobodyId = 65534;

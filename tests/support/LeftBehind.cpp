@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <dirent.h>
 
-Names filesLeftIn(const std::string& directory, const Names& kept) {
-  Names left;
+Names namesIn(const std::string& directory) {
+  Names names;
   if (DIR* dir = ::opendir(directory.c_str())) {
     while (dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
-      if (name != "." && name != ".." && std::find(kept.begin(), kept.end(), name) == kept.end()) left.push_back(name);
+      if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
   }
-  std::sort(left.begin(), left.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Names filesLeftIn(const std::string& directory, const Names& kept) {
+  Names left = namesIn(directory);
+  std::erase_if(left, [&](const std::string& name) { return std::find(kept.begin(), kept.end(), name) != kept.end(); });
   return left;
 }

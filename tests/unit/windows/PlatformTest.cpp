@@ -73,11 +73,11 @@ TEST_F(WindowsOutputFile, ReplacesTheTargetOnlyWhenCommitted) {
   std::wstring target = directory_ + L"\\dump.txt";
   std::ofstream(target.c_str(), std::ios::binary) << "previous";
   {
-    sys::OutputFile file(utf8(target));
+    sys::OutputFile file(utf8(target), "Kestrune");
     file.write("abandoned");
   }
   EXPECT_EQ(contents(target), "previous");
-  sys::OutputFile file(utf8(target));
+  sys::OutputFile file(utf8(target), "Kestrune");
   file.write("new dump\r\n");
   file.commit();
   EXPECT_EQ(contents(target), "new dump\r\n");
@@ -85,7 +85,7 @@ TEST_F(WindowsOutputFile, ReplacesTheTargetOnlyWhenCommitted) {
 
 TEST_F(WindowsOutputFile, HandlesNamesBeyondTheCodePage) {
   std::wstring target = directory_ + L"\\Übersicht.txt";
-  sys::OutputFile file(utf8(target));
+  sys::OutputFile file(utf8(target), "Kestrune");
   file.write("x");
   file.commit();
   EXPECT_EQ(contents(target), "x");
@@ -94,7 +94,7 @@ TEST_F(WindowsOutputFile, HandlesNamesBeyondTheCodePage) {
 TEST_F(WindowsOutputFile, ReportsTheSystemsConditions) {
   auto failureOf = [](const std::string& path) -> std::string {
     try {
-      sys::OutputFile file(path);
+      sys::OutputFile file(path, "Kestrune");
       file.commit();
     } catch (const base::Failure& failure) {
       return failure.message();
